@@ -1,0 +1,88 @@
+#include "platform/os/clock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace os {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+struct ClockState {
+    ClockMode mode = ClockMode::Real;
+    Steady::time_point realStart = Steady::now();
+    int64_t virtualUs = 0;
+    int nextId = 1;
+    std::vector<std::pair<int, ClockListener>> listeners;
+    bool advancing = false;
+};
+
+ClockState& State() {
+    static ClockState state;
+    return state;
+}
+
+void AdvanceVirtual(int64_t us) {
+    ClockState& s = State();
+    if (us <= 0) return;
+    const int64_t from = s.virtualUs;
+    const int64_t to = from + us;
+    // A listener that sleeps would recurse into itself; time then simply moves on.
+    if (!s.advancing) {
+        s.advancing = true;
+        // Copy: a listener may subscribe or unsubscribe while it runs.
+        auto listeners = s.listeners;
+        for (auto& [id, listener] : listeners) listener(from, to);
+        s.advancing = false;
+    }
+    s.virtualUs = to;
+}
+
+}  // namespace
+
+void Clock::Use(ClockMode mode) {
+    ClockState& s = State();
+    s.mode = mode;
+    s.realStart = Steady::now();
+    s.virtualUs = 0;
+}
+
+ClockMode Clock::Mode() { return State().mode; }
+
+int64_t Clock::NowUs() {
+    const ClockState& s = State();
+    if (s.mode == ClockMode::Virtual) return s.virtualUs;
+    return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - s.realStart)
+        .count();
+}
+
+void Clock::SleepMs(int64_t ms) {
+    if (ms < 0) ms = 0;
+    if (State().mode == ClockMode::Virtual) {
+        AdvanceVirtual(ms * 1000);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+void Clock::AdvanceUs(int64_t us) {
+    if (State().mode == ClockMode::Virtual) AdvanceVirtual(us);
+}
+
+int Clock::Subscribe(ClockListener listener) {
+    ClockState& s = State();
+    const int id = s.nextId++;
+    s.listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void Clock::Unsubscribe(int id) {
+    auto& l = State().listeners;
+    l.erase(std::remove_if(l.begin(), l.end(), [id](const auto& e) { return e.first == id; }),
+            l.end());
+}
+
+}  // namespace os
