@@ -30,7 +30,7 @@ void AdvanceVirtual(int64_t us) {
     if (us <= 0) return;
     const int64_t from = s.virtualUs;
     const int64_t to = from + us;
-    // A listener that sleeps would recurse into itself; time then simply moves on.
+    // A listener that sleeps would recurse into itself; its time simply adds on.
     if (!s.advancing) {
         s.advancing = true;
         // Copy: a listener may subscribe or unsubscribe while it runs.
@@ -38,7 +38,7 @@ void AdvanceVirtual(int64_t us) {
         for (auto& [id, listener] : listeners) listener(from, to);
         s.advancing = false;
     }
-    s.virtualUs = to;
+    s.virtualUs += us;
 }
 
 }  // namespace
