@@ -10,5 +10,5 @@ if [[ -x "$bin/app/overtravel" ]]; then
   exec "$bin/app/overtravel" "$@"
 fi
 out="$root/build/release/gdi-demo.png"
-"$bin/tools/overtravel-gdi-demo" "$out"
+"$bin/tools/gdi-demo/overtravel-gdi-demo" "$out"
 echo "The main window is not built yet. The graphics layer drew its demo picture: $out"

@@ -1,0 +1,40 @@
+#include <algorithm>
+
+#include "platform/gdi/gdi.h"
+
+namespace gdi {
+
+Rect Rect::Intersect(const Rect& o) const {
+    const int l = std::max(left, o.left), t = std::max(top, o.top);
+    const int r = std::min(right, o.right), b = std::min(bottom, o.bottom);
+    if (r <= l || b <= t) return Rect{l, t, l, t};
+    return Rect{l, t, r, b};
+}
+
+Surface::Surface(int width, int height, Color fill)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), Pack(fill)) {}
+
+Color Surface::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color{};
+    return Unpack(Row(y)[x]);
+}
+
+void Surface::SetPixel(int x, int y, Color c) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    Row(y)[x] = Pack(c);
+}
+
+void Surface::Fill(Color c) { std::fill(pixels_.begin(), pixels_.end(), Pack(c)); }
+
+Bitmap Bitmap::Create(int width, int height, Color fill) {
+    return Bitmap(std::make_shared<Surface>(width, height, fill));
+}
+
+Size Bitmap::Dimensions() const {
+    if (!surface_) return Size{};
+    return Size{surface_->Width(), surface_->Height()};
+}
+
+}  // namespace gdi
