@@ -1,0 +1,148 @@
+#include "platform/daq/config.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "platform/daq/replay.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
+
+namespace daq {
+namespace {
+
+constexpr size_t kMaxConfigBytes = 65536;
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+template <typename T>
+bool ParseNumber(std::string_view text, T* value) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+    return ec == std::errc() && ptr == end;
+}
+
+// Sets one key. Returns an empty string, or what is wrong.
+std::string Apply(std::string_view key, std::string_view value, BoardConfig* c) {
+    if (key == "board") {
+        if (value == "simulator") c->kind = BoardConfig::Kind::Simulator;
+        else if (value == "replay") c->kind = BoardConfig::Kind::Replay;
+        else if (value == "none") c->kind = BoardConfig::Kind::None;
+        else return "board must be simulator, replay or none";
+    } else if (key == "scenario") {
+        if (!FindScenario(value)) {
+            return "unknown scenario \"" + std::string(value) +
+                   "\" (overtravel-simulate --list shows them)";
+        }
+        c->simulator.scenario = std::string(value);
+    } else if (key == "seed") {
+        if (!ParseNumber(value, &c->simulator.seed)) return "seed must be a whole number from 0";
+    } else if (key == "sensitivity") {
+        double s = 0;
+        if (!ParseNumber(value, &s) || !(s >= 0.01 && s <= 100)) {
+            return "sensitivity must be a number of V/mm from 0.01 to 100";
+        }
+        c->simulator.sensitivity = s;
+    } else if (key == "file") {
+        if (value.empty()) return "file needs a recording's name";
+        c->file = std::string(value);
+    } else if (key == "loop") {
+        if (value == "yes") c->loop = true;
+        else if (value == "no") c->loop = false;
+        else return "loop must be yes or no";
+    } else {
+        return "unknown key \"" + std::string(key) + "\"";
+    }
+    return {};
+}
+
+std::string Folder(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+bool ParseBoardConfig(std::string_view text, BoardConfig* config, std::string* error) {
+    int lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        line = Trim(line.substr(0, line.find('#')));
+        if (line.empty()) continue;
+        const size_t eq = line.find('=');
+        std::string problem;
+        if (eq == std::string_view::npos) {
+            problem = "expected \"key = value\"";
+        } else {
+            problem = Apply(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), config);
+        }
+        if (!problem.empty()) {
+            *error = "line " + std::to_string(lineNumber) + ": " + problem;
+            return false;
+        }
+    }
+    if (config->kind == BoardConfig::Kind::Replay && config->file.empty()) {
+        *error = "board = replay needs a file = line";
+        return false;
+    }
+    return true;
+}
+
+bool ReadBoardConfig(std::string_view path, BoardConfig* config, std::string* error) {
+    *config = BoardConfig{};
+    const std::string mapped = os::MapPath(path);
+    os::FilePtr f = os::OpenFile(mapped, "rb");
+    if (!f) {
+        if (errno == ENOENT) return true;
+        *error = mapped + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    std::string text(kMaxConfigBytes + 1, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), f.get()));
+    if (text.size() > kMaxConfigBytes) {
+        *error = mapped + ": too long for a board configuration";
+        return false;
+    }
+    if (!ParseBoardConfig(text, config, error)) {
+        *error = mapped + ": " + *error;
+        return false;
+    }
+    if (!config->file.empty()) {
+        std::string file = os::MapPath(config->file);
+        if (file[0] != '/') file = Folder(mapped) + file;
+        config->file = file;
+    }
+    return true;
+}
+
+std::unique_ptr<Board> MakeBoard(const BoardConfig& config, std::string* error) {
+    switch (config.kind) {
+    case BoardConfig::Kind::Simulator:
+        return Simulator::Create(config.simulator, error);
+    case BoardConfig::Kind::Replay:
+        return Replay::Open(config.file, config.loop ? Replay::Loop::Forever : Replay::Loop::Once,
+                            error);
+    case BoardConfig::Kind::None:
+        break;
+    }
+    return std::make_unique<NoBoard>();
+}
+
+std::unique_ptr<Board> LoadBoard(std::string_view path, std::string* error) {
+    error->clear();
+    BoardConfig config;
+    std::unique_ptr<Board> board;
+    if (ReadBoardConfig(path, &config, error)) board = MakeBoard(config, error);
+    if (!board) return std::make_unique<NoBoard>();
+    return board;
+}
+
+}  // namespace daq

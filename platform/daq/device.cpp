@@ -1,0 +1,192 @@
+#include "platform/daq/device.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <utility>
+
+#include "platform/daq/cbw.h"
+#include "platform/daq/config.h"
+#include "platform/os/clock.h"
+#include "platform/os/paths.h"
+
+namespace daq {
+
+Device::Device() : board_(std::make_unique<NoBoard>()) {
+    // The clock must outlive the scan's producer, so it is made first and destroyed last.
+    os::Clock::Mode();
+    value_.fill(-1);
+}
+
+Device::~Device() { StopScan(); }
+
+void Device::Install(std::unique_ptr<Board> board) {
+    StopScan();
+    board_ = board ? std::move(board) : std::make_unique<NoBoard>();
+}
+
+void Device::Reset(std::unique_ptr<Board> board) {
+    Install(std::move(board));
+    unplugged_ = false;
+    stalled_ = false;
+    output_.fill(false);
+    value_.fill(-1);
+    bitWrites_.clear();
+    last_ = ScanStatus{};
+    lastPolled_ = 0;
+    deliveryBlock_ = 1;
+}
+
+// ---- Faults ---------------------------------------------------------------------------------
+
+void Device::Inject(Fault fault) {
+    if (fault == Fault::Unplugged) unplugged_ = true;
+    if (fault == Fault::Stalled) stalled_ = scan_ != nullptr;
+    if (scan_) scan_->Freeze();
+}
+
+void Device::PlugIn() {
+    if (!unplugged_) return;
+    unplugged_ = false;
+    output_.fill(false);
+    value_.fill(-1);
+}
+
+bool Device::Has(Fault fault) const {
+    return fault == Fault::Unplugged ? unplugged_ : stalled_;
+}
+
+// ---- Analog input ---------------------------------------------------------------------------
+
+void Device::ReadFinite(int lowChan, int highChan, int32_t count, uint16_t* buffer) {
+    const int channels = highChan - lowChan + 1;
+    assert(channels > 0 && count >= 0 && buffer);
+    const uint16_t level = board_->Level();
+    for (int32_t i = 0; i < count; ++i) {
+        const int channel = lowChan + i % channels;
+        buffer[i] = channel == 0 ? level : static_cast<uint16_t>(kZeroVoltCode);
+    }
+}
+
+void Device::StartContinuous(uint16_t* ring, int32_t ringSize) {
+    assert(ring && ringSize > 0 && Connected());
+    StopScan();
+    stalled_ = false;
+    ringSize_ = static_cast<size_t>(ringSize);
+    lastPolled_ = 0;
+    last_ = ScanStatus{};
+    scan_ = std::make_unique<Scan>(*board_, std::span<uint16_t>(ring, ringSize_), deliveryBlock_);
+}
+
+void Device::SetDeliveryBlock(uint32_t samples) {
+    deliveryBlock_ = std::max<uint32_t>(samples, 1);
+    if (scan_) scan_->SetDeliveryBlock(deliveryBlock_);
+}
+
+void Device::StopScan() {
+    if (!scan_) return;
+    last_ = Snapshot();
+    last_.status = SCAN_IDLE;
+    scan_.reset();
+    stalled_ = false;
+}
+
+ScanStatus Device::StatusOf(bool ended, uint64_t total) const {
+    ScanStatus s;
+    s.status = ended ? SCAN_IDLE : SCAN_RUNNING;
+    s.count = PublishedCount(total);
+    s.index = total == 0 ? 0 : static_cast<int32_t>((total - 1) % ringSize_);
+    return s;
+}
+
+ScanStatus Device::Snapshot() const {
+    if (!scan_) return last_;
+    // Ended first: once it is set, the total is final.
+    const bool ended = scan_->Ended();
+    return StatusOf(ended, scan_->Total());
+}
+
+ScanStatus Device::Poll() {
+    if (!scan_) return last_;
+    const bool ended = scan_->Ended();
+    const uint64_t total = scan_->Total();
+    if (!ended && total == lastPolled_) os::Clock::AdvanceUs(kIdlePollCostUs);
+    lastPolled_ = total;
+    return StatusOf(ended, total);
+}
+
+// ---- Digital port ---------------------------------------------------------------------------
+
+int Device::ConfigureBit(int bit, bool output) {
+    if (bit < 0 || bit >= kPortBits) return BADBIT;
+    output_[static_cast<size_t>(bit)] = output;
+    return NOERRORS;
+}
+
+int Device::WriteBit(int port, int bit, int value) {
+    int result = NOERRORS;
+    if (!Connected()) result = BADBOARD;
+    else if (port != AUXPORT) result = BADPORT;
+    else if (bit < 0 || bit >= kPortBits) result = BADBIT;
+    else if (value != 0 && value != 1) result = BADARGUMENT;
+    else if (!output_[static_cast<size_t>(bit)]) result = NOTOUTPUT;
+    if (result == NOERRORS) value_[static_cast<size_t>(bit)] = value;
+    if (bitWrites_.size() == kMaxBitWrites) bitWrites_.pop_front();
+    bitWrites_.push_back(BitWrite{os::Clock::NowUs(), SamplesWritten(), port, bit, value, result});
+    return result;
+}
+
+int Device::OutputBit(int bit) const {
+    if (bit < 0 || bit >= kPortBits) return -1;
+    return value_[static_cast<size_t>(bit)];
+}
+
+std::vector<BitWrite> Device::TakeBitWrites() {
+    std::vector<BitWrite> taken(bitWrites_.begin(), bitWrites_.end());
+    bitWrites_.clear();
+    return taken;
+}
+
+// ---- Board 0 --------------------------------------------------------------------------------
+
+namespace {
+
+std::string& ConfigError() {
+    static std::string error;
+    return error;
+}
+
+std::unique_ptr<Board> LoadReporting(std::string_view configPath) {
+    std::unique_ptr<Board> board = LoadBoard(configPath, &ConfigError());
+    // The program itself has nowhere to say why board 0 is missing; a terminal does.
+    if (!ConfigError().empty()) {
+        std::fprintf(stderr, "board configuration: %s\n", ConfigError().c_str());
+    }
+    return board;
+}
+
+}  // namespace
+
+Device& BoardZero() {
+    static Device& device = []() -> Device& {
+        static Device d;
+        d.Install(LoadReporting(os::kBoardConfigFile));
+        return d;
+    }();
+    return device;
+}
+
+bool ReloadBoardZero(std::string_view configPath) {
+    Device& device = BoardZero();
+    device.Install(LoadReporting(configPath));
+    return ConfigError().empty();
+}
+
+const std::string& LastConfigError() { return ConfigError(); }
+
+void ResetBoardZero() {
+    Device& device = BoardZero();
+    device.Reset(LoadReporting(os::kBoardConfigFile));
+}
+
+}  // namespace daq

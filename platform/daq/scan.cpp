@@ -1,0 +1,72 @@
+#include "platform/daq/scan.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+
+#include "platform/os/clock.h"
+
+namespace daq {
+namespace {
+
+constexpr int64_t kMicrosecondsPerSample = 1000000 / kSampleRate;
+
+}  // namespace
+
+Scan::Scan(Board& board, std::span<uint16_t> ring, uint64_t deliveryBlock)
+    : board_(board), ring_(ring), startUs_(os::Clock::NowUs()) {
+    assert(!ring_.empty());
+    SetDeliveryBlock(deliveryBlock);
+    if (os::Clock::Mode() == os::ClockMode::Virtual) {
+        listener_ = os::Clock::Subscribe([this](int64_t, int64_t toUs) { Pump(toUs); });
+    } else {
+        thread_ = std::jthread([this](std::stop_token stop) { RunThread(stop); });
+    }
+}
+
+Scan::~Scan() {
+    if (listener_ != 0) os::Clock::Unsubscribe(listener_);
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        thread_.join();
+    }
+}
+
+void Scan::RunThread(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        Pump(os::Clock::NowUs());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void Scan::SetDeliveryBlock(uint64_t block) {
+    block_.store(std::clamp<uint64_t>(block, 1, ring_.size()), std::memory_order_relaxed);
+}
+
+void Scan::Pump(int64_t nowUs) {
+    if (frozen_.load(std::memory_order_acquire) || ended_.load(std::memory_order_relaxed)) return;
+    const int64_t elapsed = std::max<int64_t>(nowUs - startUs_, 0);
+    const auto due = static_cast<uint64_t>(elapsed / kMicrosecondsPerSample);
+    // Each block fills the ring from the producer's position up to the ring's end at most;
+    // a block that comes back short means the signal has ended.
+    while (produced_ < due) {
+        const size_t at = produced_ % ring_.size();
+        const auto want =
+            static_cast<size_t>(std::min<uint64_t>(due - produced_, ring_.size() - at));
+        const size_t got = board_.Read(ring_.subspan(at, want));
+        produced_ += got;
+        if (got < want) {
+            total_.store(produced_, std::memory_order_release);
+            ended_.store(true, std::memory_order_release);
+            return;
+        }
+        const uint64_t block = block_.load(std::memory_order_relaxed);
+        // Never back: a block made larger mid-scan waits for its first whole block.
+        const uint64_t deliverable = produced_ - produced_ % block;
+        if (deliverable > total_.load(std::memory_order_relaxed)) {
+            total_.store(deliverable, std::memory_order_release);
+        }
+    }
+}
+
+}  // namespace daq

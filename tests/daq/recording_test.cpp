@@ -1,0 +1,138 @@
+// Recordings round-trip in both formats; bad ones give a clear error, never a crash.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/daq/recording.h"
+#include "platform/daq/replay.h"
+#include "tests/daq/scratch.h"
+
+namespace {
+
+std::vector<uint16_t> SomeCodes() {
+    std::vector<uint16_t> codes = {0, 1, 32767, 32768, 32769, 65534, 65535};
+    for (uint16_t i = 0; i < 1000; ++i) codes.push_back(static_cast<uint16_t>(i * 65));
+    return codes;
+}
+
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class RecordingTest : public ::testing::Test {
+protected:
+    std::string File(const std::string& name) const { return (root_.path() / name).string(); }
+    daqtest::ScratchRoot root_;
+};
+
+TEST_F(RecordingTest, RoundTripsInBothFormats) {
+    const std::vector<uint16_t> codes = SomeCodes();
+    for (const char* name : {"a.u16", "b.wav", "c.WAV"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        ASSERT_TRUE(daq::WriteRecording(File(name), codes, &error)) << error;
+        std::vector<uint16_t> back;
+        ASSERT_TRUE(daq::ReadRecording(File(name), &back, &error)) << error;
+        EXPECT_EQ(back, codes);
+    }
+}
+
+TEST_F(RecordingTest, FormatsAreRawCodesAndSixteenBitPcmAroundZeroVolts) {
+    const std::vector<uint16_t> codes = {32768, 0, 65535, 0x1234};
+    std::string error;
+    ASSERT_TRUE(daq::WriteRecording(File("x.u16"), codes, &error));
+    EXPECT_EQ(ReadBytes(root_.path() / "x.u16"),
+              std::string("\x00\x80\x00\x00\xff\xff\x34\x12", 8));
+
+    ASSERT_TRUE(daq::WriteRecording(File("x.wav"), codes, &error));
+    const std::string wav = ReadBytes(root_.path() / "x.wav");
+    ASSERT_EQ(wav.size(), 44u + 8u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(wav.substr(24, 4), std::string("\x10\x27\x00\x00", 4)) << "10000 Hz";
+    EXPECT_EQ(wav.substr(36, 8), std::string("data\x08\x00\x00\x00", 8));
+    // 0 V is silence; code 0 is the most negative sample, 65535 the most positive.
+    EXPECT_EQ(wav.substr(44), std::string("\x00\x00\x00\x80\xff\x7f\x34\x92", 8));
+}
+
+// A minimal WAV with the given format fields and data.
+std::string Wav(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits,
+                const std::string& data, uint32_t dataSize) {
+    auto le = [](uint32_t v, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * i));
+        return s;
+    };
+    return "RIFF" + le(36 + dataSize, 4) + "WAVEfmt " + le(16, 4) + le(format, 2) +
+           le(channels, 2) + le(rate, 4) + le(rate * 2, 4) + le(2, 2) + le(bits, 2) + "data" +
+           le(dataSize, 4) + data;
+}
+
+TEST_F(RecordingTest, BadRecordingsGiveAClearError) {
+    const std::string four(4, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;  // not written when empty and the name says "missing"
+        const char* says;
+    } cases[] = {
+        {"missing.u16", "", "cannot open"},
+        {"empty.u16", "", "holds no samples"},
+        {"odd.u16", std::string("\x01\x02\x03", 3), "odd number of bytes"},
+        {"empty.wav", "", "not a RIFF WAVE file"},
+        {"text.wav", "hello, this is not a wave file at all", "not a RIFF WAVE file"},
+        {"stereo.wav", Wav(1, 2, 10000, 16, four, 4), "not 16-bit mono PCM"},
+        {"float.wav", Wav(3, 1, 10000, 32, four, 4), "not 16-bit mono PCM"},
+        {"rate.wav", Wav(1, 1, 8000, 16, four, 4), "sample rate 8000 Hz"},
+        {"short.wav", Wav(1, 1, 10000, 16, four, 400), "runs past the end"},
+        {"silent.wav", Wav(1, 1, 10000, 16, "", 0), "holds no samples"},
+        {"nodata.wav", Wav(1, 1, 10000, 16, "", 0).substr(0, 36), "no data chunk"},
+        {"sound.mp3", "ID3", "must end in .u16 or .wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) != "missing.u16") root_.Write(root_.path() / c.name, c.bytes);
+        std::vector<uint16_t> codes = {1, 2, 3};
+        std::string error;
+        EXPECT_FALSE(daq::ReadRecording(File(c.name), &codes, &error));
+        EXPECT_TRUE(codes.empty());
+        EXPECT_NE(error.find(c.name), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        error.clear();
+        EXPECT_FALSE(daq::Replay::Open(File(c.name), daq::Replay::Loop::Once, &error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+TEST_F(RecordingTest, WritingWhereNoFileCanBeMadeFails) {
+    std::string error;
+    EXPECT_FALSE(daq::WriteRecording(File("no/such/folder/x.u16"), SomeCodes(), &error));
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    EXPECT_FALSE(daq::WriteRecording(File("x.txt"), SomeCodes(), &error));
+    EXPECT_NE(error.find(".u16 or .wav"), std::string::npos) << error;
+}
+
+TEST_F(RecordingTest, ReplayPlaysOnceOrOverAndOver) {
+    const std::vector<uint16_t> codes = {10, 20, 30};
+    std::string error;
+    ASSERT_TRUE(daq::WriteRecording(File("r.u16"), codes, &error));
+
+    auto once = daq::Replay::Open(File("r.u16"), daq::Replay::Loop::Once, &error);
+    ASSERT_TRUE(once) << error;
+    std::vector<uint16_t> out(5, 0);
+    EXPECT_EQ(once->Read(std::span<uint16_t>(out).first(2)), 2u);
+    EXPECT_EQ(once->Level(), 30) << "the next sample, not taken";
+    EXPECT_EQ(once->Read(std::span<uint16_t>(out).subspan(2)), 1u) << "then the end";
+    EXPECT_EQ(out, (std::vector<uint16_t>{10, 20, 30, 0, 0}));
+
+    auto looped = daq::Replay::Open(File("r.u16"), daq::Replay::Loop::Forever, &error);
+    ASSERT_TRUE(looped) << error;
+    std::vector<uint16_t> seven(7);
+    EXPECT_EQ(looped->Read(seven), 7u);
+    EXPECT_EQ(seven, (std::vector<uint16_t>{10, 20, 30, 10, 20, 30, 10}));
+}
+
+}  // namespace
