@@ -85,6 +85,8 @@ void Device::SetDeliveryBlock(uint32_t samples) {
 
 void Device::StopScan() {
     if (!scan_) return;
+    // The producer first: a block it writes after the snapshot would sit in the ring unreported.
+    scan_->Stop();
     last_ = Snapshot();
     last_.status = SCAN_IDLE;
     scan_.reset();

@@ -24,8 +24,11 @@ Scan::Scan(Board& board, std::span<uint16_t> ring, uint64_t deliveryBlock)
     }
 }
 
-Scan::~Scan() {
+Scan::~Scan() { Stop(); }
+
+void Scan::Stop() {
     if (listener_ != 0) os::Clock::Unsubscribe(listener_);
+    listener_ = 0;
     if (thread_.joinable()) {
         thread_.request_stop();
         thread_.join();

@@ -40,6 +40,10 @@ public:
     // last samples of a signal that ends are published whatever their number.
     void SetDeliveryBlock(uint64_t block);
 
+    // Stops the producer and waits for it: after this the total is final. The destructor stops
+    // it too.
+    void Stop();
+
     // From now on nothing more arrives, while the scan still counts as running: a stalled
     // transfer, or a board pulled off its cable. Only a new scan starts the flow again.
     void Freeze() { frozen_.store(true, std::memory_order_release); }
