@@ -1,0 +1,101 @@
+// The window system's costs: composing a full-screen frame, presenting a frame that a live DC
+// may have changed, and building and ending a dialog from a template.
+#include <benchmark/benchmark.h>
+
+#include "platform/os/clock.h"
+#include "platform/ui/test_driver.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+ui::DialogTemplate BenchTemplate() {
+    using ui::Kind;
+    ui::DialogTemplate t;
+    t.caption = "Bench";
+    t.cx = 288;
+    t.cy = 150;
+    t.pointSize = 14;
+    for (int row = 0; row < 6; ++row) {
+        const int y = 8 + row * 18;
+        t.controls.push_back({-1, Kind::Label, "Label text", 8, y + 2, 60, 8, ui::kRight});
+        t.controls.push_back({1000 + row, Kind::Edit, "123", 72, y, 40, 12, ui::kCenter});
+        t.controls.push_back({1100 + row, Kind::PushButton, "+", 116, y, 17, 12, 0});
+    }
+    t.controls.push_back({2000, Kind::ListBox, "", 150, 8, 120, 60, ui::kSort});
+    t.controls.push_back({IDOK, Kind::DefPushButton, "OK", 80, 128, 50, 14, 0});
+    t.controls.push_back({IDCANCEL, Kind::PushButton, "Cancel", 150, 128, 50, 14, 0});
+    return t;
+}
+
+class FullScreen : public CWnd {
+protected:
+    gdi::Color BackgroundColor() const override { return {255, 255, 80}; }
+};
+
+// A screen that wants every frame, so that composition and change detection run.
+class NullScreen : public backend::Backend {
+public:
+    std::string_view Name() const override { return "null"; }
+    gdi::Size ScreenSize() const override { return {1920, 1080}; }
+    bool HasInputSource() const override { return false; }
+    bool WantsPresent() const override { return true; }
+    void Present(const gdi::Surface&, const gdi::Rect&) override { ++frames; }
+    bool PollEvent(backend::InputEvent&) override { return false; }
+    void WaitEvent(int) override {}
+    int64_t frames = 0;
+};
+
+void BM_ComposeFullScreen1080(benchmark::State& state) {
+    ui::test::Session session({1920, 1080});
+    FullScreen main;
+    main.CreateEx(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, "Main", {0, 0, 1920, 1080},
+                  nullptr);
+    CDialog dlg(BenchTemplate(), &main);
+    dlg.Create(&main);
+    ui::test::Pump();
+    for (auto _ : state) benchmark::DoNotOptimize(ui::CaptureScreen());
+}
+BENCHMARK(BM_ComposeFullScreen1080)->Unit(benchmark::kMillisecond);
+
+// One frame of the live screen: a long-lived client DC changes a few pixels, 17 ms pass.
+void BM_PresentLiveFrame1080(benchmark::State& state) {
+    os::Clock::Use(os::ClockMode::Virtual);
+    auto screen = std::make_unique<NullScreen>();
+    NullScreen* counter = screen.get();
+    ui::Start(std::move(screen));
+    {
+        FullScreen main;
+        main.CreateEx(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, "Main", {0, 0, 1920, 1080},
+                      nullptr);
+        CClientDC dc(&main);
+        int x = 0;
+        for (auto _ : state) {
+            dc.SetPixel(100 + (x++ % 500), 300, {0, 0, 255});
+            ui::test::AdvanceMs(17);
+        }
+        state.counters["frames"] = static_cast<double>(counter->frames);
+    }
+    ui::Stop();
+}
+BENCHMARK(BM_PresentLiveFrame1080)->Unit(benchmark::kMillisecond);
+
+class EndsAtOnce : public CDialog {
+public:
+    EndsAtOnce() : CDialog(BenchTemplate()) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        EndDialog(IDOK);
+        return TRUE;
+    }
+};
+
+void BM_DialogBuildAndEnd(benchmark::State& state) {
+    ui::test::Session session({1920, 1080});
+    for (auto _ : state) {
+        EndsAtOnce dlg;
+        benchmark::DoNotOptimize(dlg.DoModal());
+    }
+}
+BENCHMARK(BM_DialogBuildAndEnd)->Unit(benchmark::kMillisecond);
+
+}  // namespace

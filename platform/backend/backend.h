@@ -1,0 +1,95 @@
+// Where the screen goes and where input comes from: a real SDL2 window, or an offscreen surface
+// for tests and tools. The window system owns one backend; it composes the top-level windows
+// into one screen surface and hands it to Present.
+//
+// Environment (read by OptionsFromEnvironment):
+//   OVERTRAVEL_BACKEND=offscreen|sdl2   which backend; sdl2 when unset.
+//   OVERTRAVEL_FULLSCREEN=1             kiosk: the SDL window covers the whole display.
+//                                       Otherwise it is a maximised window on the desktop.
+//   OVERTRAVEL_SCREEN_SIZE=WxH          offscreen: the screen size (default 1024x768);
+//                                       sdl2 desktop: a window of exactly that size.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/gdi/gdi.h"
+
+namespace backend {
+
+// Key codes are the Windows virtual-key codes the program uses (VK_RETURN is 0x0D, ...).
+enum Modifier : unsigned { kShift = 1, kCtrl = 2, kAlt = 4 };
+
+struct InputEvent {
+    enum class Kind {
+        MouseDown,
+        MouseUp,
+        MouseMove,
+        Wheel,  // left button; wheel: delta in notches
+        TouchDown,
+        TouchUp,
+        TouchMove,  // one finger; SDL's mouse copies are dropped
+        KeyDown,
+        KeyUp,
+        Text,   // Text: what the keyboard typed, UTF-8
+        Quit,   // the user closed the SDL window
+        Expose  // the window system lost the SDL window's pixels
+    };
+    Kind kind = Kind::MouseMove;
+    gdi::Point pt;      // screen pixels
+    int key = 0;        // virtual-key code
+    unsigned mods = 0;  // Modifier bits held
+    int wheel = 0;
+    std::string text;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual std::string_view Name() const = 0;
+    virtual gdi::Size ScreenSize() const = 0;
+    // False when nothing outside the process can ever produce input (offscreen).
+    virtual bool HasInputSource() const = 0;
+    // False when presenting does nothing, so the screen need not be composed for it.
+    virtual bool WantsPresent() const = 0;
+    // Shows the screen; `changed` bounds the pixels that differ from the last call.
+    virtual void Present(const gdi::Surface& screen, const gdi::Rect& changed) = 0;
+    // Takes one waiting event without blocking.
+    virtual bool PollEvent(InputEvent& event) = 0;
+    // Blocks for at most timeoutMs of real time until an event may be waiting.
+    virtual void WaitEvent(int timeoutMs) = 0;
+};
+
+enum class BackendKind { Offscreen, Sdl2 };
+
+struct Options {
+    BackendKind kind = BackendKind::Sdl2;
+    bool fullscreen = false;
+    gdi::Size size{};  // {0,0}: the backend's default
+    std::string title = "Overtravel Monitor";
+};
+
+// Reads the OVERTRAVEL_* variables above. An unknown value is an error the caller reports.
+struct OptionsResult {
+    Options options;
+    std::string error;
+};
+OptionsResult OptionsFromEnvironment();
+
+struct CreateResult {
+    std::unique_ptr<Backend> backend;
+    std::string error;  // one line for the user when backend is null
+};
+CreateResult Create(const Options& options);
+
+std::unique_ptr<Backend> CreateOffscreen(gdi::Size size);
+CreateResult CreateSdl2(const Options& options);
+
+inline constexpr gdi::Size kDefaultOffscreenSize{1024, 768};
+
+// Parses "1024x768". Returns false for anything else or for a size outside 64..16384.
+bool ParseSize(std::string_view text, gdi::Size& size);
+
+}  // namespace backend

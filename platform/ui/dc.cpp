@@ -1,0 +1,34 @@
+#include "platform/ui/dc.h"
+
+#include "platform/ui/internal.h"
+
+using namespace ui::detail;
+
+namespace {
+CRect ClientRectOf(CWnd* w) {
+    CRect r;
+    w->GetClientRect(&r);
+    return r;
+}
+}  // namespace
+
+CPaintDC::CPaintDC(CWnd* wnd) : gdi::DC(wnd->ClientSurface()), wnd_(wnd) {
+    ++D(wnd).liveDCs;
+    wnd->BeginPaint(&m_ps);
+    SetClipRect(m_ps.rcPaint.Intersect(ClientRectOf(wnd)));
+}
+
+CPaintDC::~CPaintDC() {
+    --D(wnd_).liveDCs;
+    wnd_->EndPaint(&m_ps);
+}
+
+CClientDC::CClientDC(CWnd* wnd) : gdi::DC(wnd->ClientSurface()), wnd_(wnd) {
+    ++D(wnd).liveDCs;
+    SetClipRect(ClientRectOf(wnd));
+}
+
+CClientDC::~CClientDC() {
+    --D(wnd_).liveDCs;
+    if (wnd_->IsCreated()) DamageWindow(wnd_);
+}

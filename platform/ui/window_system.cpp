@@ -1,0 +1,463 @@
+// The registry of windows, their z-order, activation, retained surfaces and the composition of
+// the screen.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/os/clock.h"
+#include "platform/ui/internal.h"
+#include "platform/ui/system.h"
+
+namespace ui::detail {
+
+namespace {
+System* g_system = nullptr;
+
+CRect Offset(CRect r, int dx, int dy) {
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+CRect Union(const CRect& a, const CRect& b) {
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+// Copies src's pixels from (sx, sy) to (dx, dy) over the given size, all clipped beforehand.
+void CopyBlock(gdi::Surface& dst, int dx, int dy, const gdi::Surface& src, int sx, int sy, int w,
+               int h, bool keyed) {
+    const uint32_t key = gdi::Surface::Pack(kIconTransparent);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* s = src.Row(sy + y) + sx;
+        uint32_t* d = dst.Row(dy + y) + dx;
+        if (!keyed) {
+            std::copy(s, s + w, d);
+        } else {
+            for (int x = 0; x < w; ++x)
+                if (s[x] != key) d[x] = s[x];
+        }
+    }
+}
+
+// Blits `src` (its top-left at `at` in target coordinates) into `clip` of the target.
+void Blit(gdi::Surface& dst, const CRect& clip, CPoint at, const gdi::Surface& src, CSize size,
+          bool keyed) {
+    const CRect area = CRect{at.x, at.y, at.x + size.cx, at.y + size.cy}
+                           .Intersect(clip)
+                           .Intersect({0, 0, dst.Width(), dst.Height()})
+                           .Intersect({at.x, at.y, at.x + src.Width(), at.y + src.Height()});
+    if (area.IsEmpty()) return;
+    CopyBlock(dst, area.left, area.top, src, area.left - at.x, area.top - at.y, area.Width(),
+              area.Height(), keyed);
+}
+
+void FillBlock(gdi::Surface& dst, CRect r, gdi::Color c) {
+    r = r.Intersect({0, 0, dst.Width(), dst.Height()});
+    const uint32_t p = gdi::Surface::Pack(c);
+    for (int y = r.top; y < r.bottom; ++y) std::fill(dst.Row(y) + r.left, dst.Row(y) + r.right, p);
+}
+
+void ComposeChildren(gdi::Surface& target, const CWnd* w, CPoint clientOrigin, const CRect& clip) {
+    const WindowData& d = D(w);
+    // The first child is on top, so the last one is drawn first.
+    for (auto it = d.children.rbegin(); it != d.children.rend(); ++it) {
+        const WindowData& c = D(*it);
+        if (!c.visible || !c.surface) continue;
+        const CPoint at{clientOrigin.x + c.rect.left, clientOrigin.y + c.rect.top};
+        const CRect childClip =
+            clip.Intersect({at.x, at.y, at.x + c.rect.Width(), at.y + c.rect.Height()});
+        Blit(target, childClip, at, *c.surface, {c.rect.Width(), c.rect.Height()}, c.transparent);
+        if (!c.children.empty()) ComposeChildren(target, *it, at, childClip);
+    }
+}
+
+void ComposeFrame(gdi::Surface& target, const CWnd* top, CPoint origin, const CRect& clip) {
+    const WindowData& d = D(top);
+    const CRect in = ClientInsets(top);
+    const int w = d.rect.Width(), h = d.rect.Height();
+    if (in.top > 0 && d.caption) {
+        Blit(target, clip, origin, *d.caption, {w, in.top}, false);
+    }
+    const auto band = [&](CRect r, gdi::Color c) {
+        FillBlock(target, Offset(r, origin.x, origin.y).Intersect(clip), c);
+    };
+    if (in.left > 0) band({0, in.top, in.left, h}, {236, 234, 214});
+    if (in.right > 0) band({w - in.right, in.top, w, h}, {236, 234, 214});
+    if (in.bottom > 0) band({0, h - in.bottom, w, h}, {236, 234, 214});
+    if (in.left > 0 || in.top > 0) {
+        const gdi::Color edge{64, 64, 64};
+        band({0, 0, w, 1}, edge);
+        band({0, h - 1, w, h}, edge);
+        band({0, 0, 1, h}, edge);
+        band({w - 1, 0, w, h}, edge);
+    }
+}
+
+}  // namespace
+
+System& Sys() {
+    if (!g_system) Fatal("the window system is used before ui::Start");
+    return *g_system;
+}
+
+bool Ready() { return g_system != nullptr; }
+
+void Fatal(const std::string& message) {
+    std::fprintf(stderr, "ui: %s\n", message.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+// ---- Geometry -------------------------------------------------------------------------------
+
+bool IsTopLevel(const CWnd* w) { return !D(w).child; }
+
+bool IsShown(const CWnd* w) {
+    for (const CWnd* p = w; p; p = D(p).child ? D(p).parent : nullptr) {
+        if (!D(p).visible) return false;
+    }
+    return true;
+}
+
+CRect ClientInsets(const CWnd* top) {
+    const WindowData& d = D(top);
+    if (d.child || d.iconic) return {};
+    if ((d.style & WS_CAPTION) == WS_CAPTION) return {kFrame, kFrame + kCaption, kFrame, kFrame};
+    if (d.style & WS_BORDER) return {1, 1, 1, 1};
+    return {};
+}
+
+CRect WindowScreenRect(const CWnd* w) {
+    const WindowData& d = D(w);
+    if (!d.child) return d.rect;
+    const CRect pc = ClientScreenRect(d.parent);
+    return Offset(d.rect, pc.left, pc.top);
+}
+
+CRect ClientScreenRect(const CWnd* w) {
+    const CRect r = WindowScreenRect(w);
+    const CRect in = ClientInsets(w);
+    return {r.left + in.left, r.top + in.top, r.right - in.right, r.bottom - in.bottom};
+}
+
+CRect CloseBoxRect(const CWnd* top) {
+    const int w = D(top).rect.Width();
+    const int y = kFrame + (kCaption - kCloseBoxH) / 2;
+    return {w - kFrame - 4 - kCloseBoxW, y, w - kFrame - 4, y + kCloseBoxH};
+}
+
+CRect SysIconRect(const CWnd*) {
+    const int y = kFrame + (kCaption - 16) / 2;
+    return {kFrame + 6, y, kFrame + 22, y + 16};
+}
+
+// ---- Registry and z-order ---------------------------------------------------------------------
+
+void Register(CWnd* w) {
+    System& s = Sys();
+    s.all.push_back(w);
+    if (!D(w).child) {
+        s.zorder.push_back(w);
+        Restack();
+    }
+}
+
+void Unregister(CWnd* w) {
+    System& s = Sys();
+    std::erase(s.all, w);
+    std::erase(s.zorder, w);
+    if (s.focus == w) s.focus = nullptr;
+    if (s.capture == w) s.capture = nullptr;
+    if (s.active == w) s.active = nullptr;
+    if (s.moving == w) s.moving = nullptr;
+    if (s.closePressed == w) s.closePressed = nullptr;
+    for (CWnd* o : s.all) {
+        if (D(o).lastFocus == w) D(o).lastFocus = nullptr;
+    }
+}
+
+bool IsLive(const CWnd* w) {
+    if (!w || !g_system) return false;
+    const auto& all = g_system->all;
+    return std::find(all.begin(), all.end(), w) != all.end();
+}
+
+namespace {
+int Band(const CWnd* w) {
+    for (const CWnd* p = w; p; p = D(p).parent) {
+        if (D(p).topmost) return 1;
+    }
+    return 0;
+}
+
+bool OwnedBy(const CWnd* w, const CWnd* owner) {
+    for (const CWnd* p = D(w).parent; p; p = D(p).parent) {
+        if (p == owner) return true;
+    }
+    return false;
+}
+}  // namespace
+
+// Topmost windows above the others, and owned windows above their owners.
+void Restack() {
+    auto& z = Sys().zorder;
+    std::stable_sort(z.begin(), z.end(), [](CWnd* a, CWnd* b) { return Band(a) < Band(b); });
+    for (size_t guard = 0; guard < z.size() * z.size() + 1; ++guard) {
+        bool moved = false;
+        for (size_t i = 0; i < z.size() && !moved; ++i) {
+            for (size_t j = i + 1; j < z.size(); ++j) {
+                if (OwnedBy(z[i], z[j])) {
+                    CWnd* owned = z[i];
+                    z.erase(z.begin() + static_cast<long>(i));
+                    z.insert(z.begin() + static_cast<long>(j), owned);
+                    moved = true;
+                    break;
+                }
+            }
+        }
+        if (!moved) break;
+    }
+}
+
+void BringToTop(CWnd* top) {
+    auto& z = Sys().zorder;
+    std::erase(z, top);
+    z.push_back(top);
+    Restack();
+    DamageWindow(top);
+}
+
+void Activate(CWnd* top) {
+    System& s = Sys();
+    if (top && (!D(top).created || D(top).child)) return;
+    if (s.active != top) {
+        CWnd* old = s.active;
+        s.active = top;
+        if (old) {
+            D(old).captionDirty = true;
+            DamageWindow(old);
+        }
+        if (top) {
+            D(top).captionDirty = true;
+        }
+    }
+    if (!top) return;
+    BringToTop(top);
+    CWnd* want = D(top).lastFocus;
+    if (!IsLive(want) || !IsShown(want) || !D(want).enabled) want = top;
+    if (s.focus != want &&
+        !(s.focus && CWnd::GetFocus() && D(s.focus).child && s.focus->GetTopLevelParent() == top)) {
+        want->SetFocus();
+    }
+}
+
+// Activation passes to the owner when it can take it, else to the topmost usable window.
+void ActivateNext(CWnd* leaving) {
+    System& s = Sys();
+    if (s.active != leaving && s.active) return;
+    CWnd* owner = D(leaving).parent;
+    if (owner && IsLive(owner) && D(owner).visible && D(owner).enabled && !D(owner).child) {
+        Activate(owner);
+        return;
+    }
+    for (auto it = s.zorder.rbegin(); it != s.zorder.rend(); ++it) {
+        if (*it != leaving && D(*it).visible && D(*it).enabled && !(D(*it).style & WS_CHILD)) {
+            Activate(*it);
+            return;
+        }
+    }
+    s.active = nullptr;
+}
+
+void PurgeMessages(const CWnd* w) {
+    auto& q = Sys().posted;
+    q.erase(std::remove_if(q.begin(), q.end(), [w](const MSG& m) { return m.hwnd == w; }), q.end());
+}
+
+// ---- Surfaces, damage, composition ---------------------------------------------------------
+
+void EnsureSurface(CWnd* w) {
+    WindowData& d = D(w);
+    const CRect c = ClientScreenRect(w);
+    const int cw = std::max(1, c.Width()), ch = std::max(1, c.Height());
+    if (d.surface && d.surface->Width() >= cw && d.surface->Height() >= ch) return;
+    const gdi::Color fill = Access::Background(w);
+    auto grown =
+        std::make_unique<gdi::Surface>(std::max(cw, d.surface ? d.surface->Width() : 0),
+                                       std::max(ch, d.surface ? d.surface->Height() : 0), fill);
+    if (d.surface) {
+        CopyBlock(*grown, 0, 0, *d.surface, 0, 0, d.surface->Width(), d.surface->Height(), false);
+        // A DC may still point at the old pixels; keep them alive until the window goes.
+        if (d.liveDCs > 0) d.retired.push_back(std::move(d.surface));
+    }
+    d.surface = std::move(grown);
+}
+
+void Damage(const CRect& r) {
+    System& s = Sys();
+    s.damage = Union(s.damage, r.Intersect({0, 0, s.screenSize.cx, s.screenSize.cy}));
+}
+
+void DamageWindow(const CWnd* w) {
+    if (IsShown(w)) Damage(WindowScreenRect(w));
+}
+
+void InvalidateUncovered(const CRect& uncovered, size_t index) {
+    System& s = Sys();
+    if (uncovered.IsEmpty()) return;
+    Damage(uncovered);
+    const size_t n = std::min(index, s.zorder.size());
+    for (size_t i = 0; i < n; ++i) {
+        CWnd* below = s.zorder[i];
+        if (!D(below).visible) continue;
+        const CRect c = ClientScreenRect(below);
+        const CRect hit = c.Intersect(uncovered);
+        if (hit.IsEmpty()) continue;
+        const CRect local = Offset(hit, -c.left, -c.top);
+        below->InvalidateRect(&local, TRUE);
+    }
+}
+
+namespace {
+
+// One top-level window with its frame and controls, its top-left corner at `origin`, limited
+// to `clip` of the target.
+void ComposeTop(gdi::Surface& target, const CWnd* top, CPoint origin, const CRect& clip) {
+    const WindowData& d = D(top);
+    const CRect in = ClientInsets(top);
+    const CRect whole{origin.x, origin.y, origin.x + d.rect.Width(), origin.y + d.rect.Height()};
+    const CRect area = clip.Intersect(whole);
+    if (area.IsEmpty()) return;
+    ComposeFrame(target, top, origin, area);
+    const CRect client{whole.left + in.left, whole.top + in.top, whole.right - in.right,
+                       whole.bottom - in.bottom};
+    const CRect clientClip = area.Intersect(client);
+    if (d.surface) {
+        Blit(target, clientClip, {client.left, client.top}, *d.surface,
+             {client.Width(), client.Height()}, false);
+    }
+    ComposeChildren(target, top, {client.left, client.top}, clientClip);
+}
+
+}  // namespace
+
+void ComposeWindow(gdi::Surface& target, const CWnd* top, CPoint origin) {
+    ComposeTop(target, top, origin, {0, 0, target.Width(), target.Height()});
+}
+
+void Compose(gdi::Surface& target, const CRect& rect) {
+    FillBlock(target, rect, kDesktop);
+    for (CWnd* top : Sys().zorder) {
+        if (!D(top).visible) continue;
+        if (D(top).captionDirty && ClientInsets(top).top > 0) DrawCaption(top);
+        ComposeTop(target, top, {D(top).rect.left, D(top).rect.top}, rect);
+    }
+}
+
+void MaybePresent(bool force) {
+    System& s = Sys();
+    if (!s.backend->WantsPresent()) {
+        s.damage = {};
+        return;
+    }
+    const int64_t now = os::Clock::NowUs();
+    if (!force && now - s.lastPresentUs < 16667) return;
+    CRect area = s.damage;
+    for (CWnd* top : s.zorder) {
+        if (D(top).visible && D(top).liveDCs > 0) area = Union(area, D(top).rect);
+    }
+    const CRect screenRect{0, 0, s.screenSize.cx, s.screenSize.cy};
+    if (s.exposed) area = screenRect;
+    area = area.Intersect(screenRect);
+    if (area.IsEmpty()) return;
+    Compose(*s.scratch, area);
+    // Rows are compared whole first: on a live screen most of them have not changed.
+    CRect changed;
+    const size_t bytes = static_cast<size_t>(area.Width()) * sizeof(uint32_t);
+    for (int y = area.top; y < area.bottom; ++y) {
+        uint32_t* d = s.screen->Row(y) + area.left;
+        const uint32_t* src = s.scratch->Row(y) + area.left;
+        if (std::memcmp(d, src, bytes) == 0) continue;
+        int first = 0, last = area.Width() - 1;
+        while (d[first] == src[first]) ++first;
+        while (d[last] == src[last]) --last;
+        std::copy(src + first, src + last + 1, d + first);
+        changed = Union(changed, {area.left + first, y, area.left + last + 1, y + 1});
+    }
+    s.damage = {};
+    if (changed.IsEmpty() && !s.exposed) return;
+    s.backend->Present(*s.screen, s.exposed ? screenRect : changed);
+    s.exposed = false;
+    s.lastPresentUs = now;
+}
+
+CWnd* FindPaintWindow(const CWnd* filter) {
+    for (CWnd* w : Sys().zorder) {
+        if (filter && w != filter) continue;
+        if (D(w).visible && !D(w).update.IsEmpty()) return w;
+    }
+    return nullptr;
+}
+
+}  // namespace ui::detail
+
+namespace ui {
+
+using namespace detail;
+
+void Start(std::unique_ptr<backend::Backend> b) {
+    if (g_system) Stop();
+    g_system = new System;
+    System& s = *g_system;
+    s.screenSize = b->ScreenSize();
+    s.backend = std::move(b);
+    s.screen = std::make_unique<gdi::Surface>(s.screenSize.cx, s.screenSize.cy, kDesktop);
+    s.scratch = std::make_unique<gdi::Surface>(s.screenSize.cx, s.screenSize.cy, kDesktop);
+}
+
+std::string StartFromEnvironment() {
+    backend::OptionsResult o = backend::OptionsFromEnvironment();
+    if (!o.error.empty()) return o.error;
+    backend::CreateResult r = backend::Create(o.options);
+    if (!r.backend) return r.error;
+    Start(std::move(r.backend));
+    return {};
+}
+
+void Stop() {
+    if (!g_system) return;
+    // Destroy top-level windows from the top; each takes its children and owned windows along.
+    for (size_t guard = 0; guard < 100000 && !g_system->zorder.empty(); ++guard) {
+        g_system->zorder.back()->DestroyWindow();
+    }
+    delete g_system;
+    g_system = nullptr;
+}
+
+bool Started() { return g_system != nullptr; }
+
+backend::Backend& CurrentBackend() { return *Sys().backend; }
+
+gdi::Size ScreenSize() { return Sys().screenSize; }
+
+gdi::Surface CaptureScreen() {
+    const gdi::Size sz = Sys().screenSize;
+    gdi::Surface out(sz.cx, sz.cy, kDesktop);
+    Compose(out, {0, 0, sz.cx, sz.cy});
+    return out;
+}
+
+gdi::Surface CaptureWindow(const CWnd& window) {
+    const CWnd* top = window.GetTopLevelParent();
+    WindowData& d = D(top);
+    if (d.captionDirty && ClientInsets(top).top > 0) DrawCaption(const_cast<CWnd*>(top));
+    gdi::Surface out(std::max(1, d.rect.Width()), std::max(1, d.rect.Height()), kDesktop);
+    ComposeWindow(out, top, {0, 0});
+    return out;
+}
+
+bool WriteScreenPng(const std::string& path) { return CaptureScreen().WritePng(path); }
+
+}  // namespace ui

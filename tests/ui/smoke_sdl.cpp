@@ -1,0 +1,55 @@
+// The test dialog in a real SDL window on an X display (Xvfb in the test run), clicked and
+// typed into through the X server with xdotool.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/os/clock.h"
+#include "platform/ui/test_driver.h"
+#include "tests/ui/test_dialog_fixture.h"
+
+namespace {
+
+using namespace uitest;
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::string At(gdi::Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+
+TEST(SmokeSdl, TheTestDialogOpensInARealWindowIsClickedAndClosesWithOk) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (the test command runs this under xvfb-run)";
+    if (!Shell("command -v xdotool >/dev/null")) GTEST_SKIP() << "xdotool is not installed";
+    setenv("OVERTRAVEL_BACKEND", "sdl2", 1);
+    setenv("OVERTRAVEL_FULLSCREEN", "1", 1);  // the window covers the display from (0, 0)
+    os::Clock::Use(os::ClockMode::Real);
+    const std::string error = ui::StartFromEnvironment();
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(ui::CurrentBackend().Name(), "sdl2");
+
+    CTestDlg dlg;
+    bool typed = false, clicked = false;
+    ui::test::Script()
+        .Wait(800)
+        .Do([&] {
+            const gdi::Point name = ui::test::CentreOf(*dlg.GetDlgItem(IDC_NAME));
+            typed = Shell("xdotool mousemove " + At(name) + " click 1 key ctrl+a type Smoke");
+        })
+        .Wait(500)
+        .Do([&] {
+            ui::test::SaveScreen("ui-smoke-sdl.png");
+            clicked = Shell("xdotool mousemove " + At(ui::test::CentreOf(*dlg.GetDlgItem(IDOK))) +
+                            " click 1");
+        })
+        .Wait(10000)
+        .Do([&] { dlg.EndDialog(-2); });  // a last resort, so that a lost click cannot hang the run
+    const INT_PTR result = dlg.DoModal();
+    ui::Stop();
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dlg.name, "Smoke");
+}
+
+}  // namespace
