@@ -1,0 +1,26 @@
+// Numbers the measuring engine shares with the display, the files and the board.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t RING_SIZE = 15872;          // codes in the board's ring
+inline constexpr int32_t SAMPLE_RATE = 10000;        // samples per second
+inline constexpr double VOLTS_PER_CODE = 0.00030517578125;  // +-10 V over 16 bits
+inline constexpr int32_t HISTORY_CAPACITY = 100001;  // strokes kept
+inline constexpr int32_t INITIAL_WINDOW_SIZE = 51;   // stroke axis after a reset
+inline constexpr int32_t NO_SPEED = -1;
+inline constexpr int32_t ALARM_HOLD_STROKES = 20;
+inline constexpr int32_t SIGNATURE_LENGTH = 1001;    // the peak is sample 500
+inline constexpr int ALARM_OUTPUT_BIT = 0;           // 1 normal, 0 alarm
+inline constexpr int PROTECTION_ARMED_BIT = 1;       // 1 armed
+
+// The ring position `offset` samples after `position` (before, when negative).
+inline int32_t RingOffset(int32_t position, int32_t offset) {
+    int64_t p = (int64_t{position} + offset) % RING_SIZE;
+    if (p < 0) p += RING_SIZE;
+    return static_cast<int32_t>(p);
+}
+
+inline float CodeToVolts(int32_t code) {
+    return static_cast<float>((code - 32768) * VOLTS_PER_CODE);
+}

@@ -1,0 +1,420 @@
+#include "acquisition/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "acquisition/constants.h"
+#include "acquisition/engine_screen.h"
+#include "acquisition/run_state.h"
+#include "display/screen_layout.h"
+#include "platform/gdi/numeric.h"
+#include "platform/os/clock.h"
+#include "settings/settings.h"
+
+// ---- History ------------------------------------------------------------------------------
+
+namespace {
+
+// The chart window counts maxStrokes as 51 to 100001 whatever was typed: below 51 the stroke
+// axis would divide by zero or the trace run off the chart.
+int32_t WindowLimit() { return std::clamp(settings.maxStrokes, INITIAL_WINDOW_SIZE, HISTORY_CAPACITY); }
+
+void ChangeChartWindow() {
+    StrokeHistory& h = strokeHistory;
+    // A join of the speed line pending from a stopped period is dropped: done on the next
+    // stroke, it would overwrite that stroke's predecessor's measured speed.
+    if (runState.speedChartGap == 1) runState.speedChartGap = 0;
+    const int32_t limit = WindowLimit();
+    if (h.windowSize == limit) {
+        const int64_t moved = gdi::TruncToInt64(h.windowStart + limit * 0.4);
+        h.windowStart = static_cast<uint32_t>(moved % HISTORY_CAPACITY);
+    } else {
+        h.windowSize = 2 * h.windowSize - 1;
+        if (h.windowSize >= 0.8 * limit) h.windowSize = limit;
+    }
+}
+
+void RedrawChartsFromScratch() {
+    chartFullRedraw = true;
+    Screen().ClearCharts();
+    Screen().DrawChartAxes();
+}
+
+}  // namespace
+
+int32_t recordedPeakIndex = -1;
+
+void RecordStroke(float overtravel, int32_t speed) {
+    StrokeHistory& h = strokeHistory;
+    RunState& r = runState;
+    Screen().StrokeRecorded(overtravel, speed, recordedPeakIndex);
+    const uint32_t w = h.writeIndex;
+    h.overtravel[w] = overtravel;
+    h.speed[w] = speed;
+    if (++h.writeIndex == HISTORY_CAPACITY) {
+        h.wrapped = true;
+        h.writeIndex = 0;
+    }
+
+    if (r.firstStrokePending && h.writeIndex == 2) {
+        h.speed[0] = speed;  // the first stroke after a reset takes the second one's speed
+        r.firstStrokePending = false;
+        RedrawChartsFromScratch();
+    } else if (h.windowCount == h.windowSize) {
+        ChangeChartWindow();
+        RedrawChartsFromScratch();
+    } else if (r.speedChartGap == 1) {
+        r.speedChartGap = 2;
+        r.speedJoinedNow = true;
+        h.speed[w == 0 ? HISTORY_CAPACITY - 1 : w - 1] = speed;
+    }
+
+    Screen().PlotTrends();
+    Screen().ShowLastMeasurement(false);
+    ShowSensorVoltage(CodeToVolts(strokeAnalyzer.baseline));
+    r.repaintOvertravel = r.lastOvertravel;
+    r.repaintPreviousOvertravel = r.previousOvertravel;
+    if (r.strokeCounter > 30000) {
+        r.strokeCounter = 0;
+        alarmState.overSpecHoldUntil -= 30001;
+        alarmState.underSpecHoldUntil -= 30001;
+        alarmState.doubleDomeHoldUntil -= 30001;
+    } else {
+        ++r.strokeCounter;
+    }
+    EvaluateAlarms(overtravel);
+    EnterNoStrokeState(false);
+    chartFullRedraw = false;
+    r.speedJoinedNow = false;
+}
+
+void UpdatePlotState() {
+    StrokeHistory& h = strokeHistory;
+    RunState& r = runState;
+    if (chartFullRedraw) {
+        const uint32_t last = h.writeIndex == 0 ? HISTORY_CAPACITY - 1 : h.writeIndex - 1;
+        if (h.wrapped && last < h.windowStart) {
+            h.windowCount = static_cast<int32_t>(h.writeIndex + HISTORY_CAPACITY - h.windowStart);
+        } else {
+            const int64_t end = h.writeIndex != 0 ? h.writeIndex : (h.wrapped ? HISTORY_CAPACITY : 0);
+            h.windowCount = static_cast<int32_t>(end - h.windowStart);
+        }
+        return;
+    }
+    ++h.windowCount;
+    const uint32_t last = h.writeIndex == 0 ? HISTORY_CAPACITY - 1 : h.writeIndex - 1;
+    const uint32_t previous = last == 0 ? HISTORY_CAPACITY - 1 : last - 1;
+    if (r.noStrokeState) {
+        r.speedChartGap = 1;
+    } else if (r.speedChartGap == 2) {
+        if (h.speed[previous] != NO_SPEED) r.speedChartGap = 0;
+    } else if (h.speed[previous] != NO_SPEED && h.speed[last] != NO_SPEED) {
+        r.speedChartGap = 0;
+    }
+}
+
+void ResetStrokeHistory() {
+    StrokeHistory& h = strokeHistory;
+    RunState& r = runState;
+    h.writeIndex = 0;
+    h.wrapped = false;
+    h.windowStart = 0;
+    h.windowSize = INITIAL_WINDOW_SIZE;
+    h.windowCount = 0;
+    r.lastOvertravel = -1;
+    r.firstStrokePending = true;
+    r.pendingPeakIndex = -1;
+    r.lastSensorVolts = -1;
+    panelState.sensorBarLevel = 0;
+    r.strokeSeenThisTurn = false;
+    ClearAlarmBanners();
+    r.signatureAvailable = false;
+    r.resetPending = 1;
+    // As at start-up: a join left pending from before the reset would overwrite a measured speed.
+    r.speedChartGap = 0;
+}
+
+// ---- Classification -----------------------------------------------------------------------
+
+namespace {
+
+void SetBanner(bool& flag, Banner banner, bool shown) {
+    if (flag == shown) return;
+    flag = shown;
+    Screen().BannerChanged(banner, shown);
+}
+
+}  // namespace
+
+void ClearAlarmBanners() {
+    AlarmState& a = alarmState;
+    SetBanner(a.inSpecShown, Banner::InSpec, false);
+    SetBanner(a.overSpecShown, Banner::OverSpec, false);
+    SetBanner(a.underSpecShown, Banner::UnderSpec, false);
+    SetBanner(a.doubleDomeShown, Banner::DoubleDome, false);
+    runState.noStrokeState = false;
+}
+
+void EvaluateAlarms(float overtravel) {
+    AlarmState& a = alarmState;
+    RunState& r = runState;
+    EngineScreen& screen = Screen();
+    const double ot = overtravel;
+    const int32_t counter = r.strokeCounter;
+    bool alarm = false;
+
+    if (ot > settings.specTopLimit) {
+        alarm = true;
+        a.overSpecHoldUntil = counter + ALARM_HOLD_STROKES;
+        if (!a.overSpecShown) {
+            screen.ShowStatusTile(StatusSlot::A, StatusTile::OverSpec);
+            SetBanner(a.overSpecShown, Banner::OverSpec, true);
+            SetBanner(a.inSpecShown, Banner::InSpec, false);  // drawn over
+        }
+    } else if (a.overSpecShown && (counter > a.overSpecHoldUntil || r.noStrokeState)) {
+        screen.EraseStatusSlot(StatusSlot::A);
+        SetBanner(a.overSpecShown, Banner::OverSpec, false);
+        SetBanner(a.inSpecShown, Banner::InSpec, false);
+    }
+
+    if (ot < settings.specLowLimit) {
+        alarm = true;
+        a.underSpecHoldUntil = counter + ALARM_HOLD_STROKES;
+        if (!a.underSpecShown) {
+            screen.ShowStatusTile(StatusSlot::B, StatusTile::UnderSpec);
+            SetBanner(a.underSpecShown, Banner::UnderSpec, true);
+        }
+    } else if (a.underSpecShown && (counter > a.underSpecHoldUntil || r.noStrokeState)) {
+        screen.EraseStatusSlot(StatusSlot::B);
+        SetBanner(a.underSpecShown, Banner::UnderSpec, false);
+    }
+
+    if (a.overSpecShown || a.underSpecShown || r.noStrokeState) {
+        if (a.inSpecShown && !a.overSpecShown) {
+            screen.EraseStatusSlot(StatusSlot::A);
+            SetBanner(a.inSpecShown, Banner::InSpec, false);
+        }
+    } else if (!a.inSpecShown) {
+        screen.ShowStatusTile(StatusSlot::A, StatusTile::InSpec);
+        SetBanner(a.inSpecShown, Banner::InSpec, true);
+    }
+
+    // While the banner shows, a further jump neither restarts its hold nor raises an alarm.
+    if (!a.doubleDomeShown && !r.firstStrokePending &&
+        ot - double{r.previousOvertravel} > settings.doubleDomeSensitivity) {
+        alarm = true;
+        a.doubleDomeHoldUntil = counter + ALARM_HOLD_STROKES;
+        screen.ShowStatusTile(StatusSlot::C, StatusTile::DoubleDome);
+        SetBanner(a.doubleDomeShown, Banner::DoubleDome, true);
+    } else if (a.doubleDomeShown && (counter > a.doubleDomeHoldUntil || r.noStrokeState)) {
+        screen.EraseStatusSlot(StatusSlot::C);
+        SetBanner(a.doubleDomeShown, Banner::DoubleDome, false);
+    }
+
+    if (settings.protectionEnabled) {
+        if (alarm) {
+            r.tripActive = true;
+            SetOutputBit(ALARM_OUTPUT_BIT, 0);
+        } else if (r.tripActive) {
+            r.tripActive = false;
+            SetOutputBit(ALARM_OUTPUT_BIT, 1);
+        }
+    }
+    r.previousOvertravel = overtravel;
+}
+
+// ---- Sensor gauge and gap -----------------------------------------------------------------
+
+namespace {
+
+// Repaints the gauge from the old bar top P down to the new one N in its own colours.
+void ShrinkBar(int32_t left, int32_t right, int32_t P, int32_t N) {
+    const int32_t Tb = panelState.gaugeBandTop;
+    const int32_t Bb = panelState.gaugeBandBottom;
+    EngineScreen& s = Screen();
+    if (N <= Tb) {
+        s.FillGauge(left, N + 1, right, P, GaugeFill::Panel);
+    } else if (P < Tb && N <= Bb) {
+        s.FillGauge(left, Tb + 1, right, P, GaugeFill::Panel);
+        s.FillGauge(left, N + 1, right, Tb, GaugeFill::Good);
+    } else if (P < Tb) {
+        s.FillGauge(left, Tb + 1, right, P, GaugeFill::Panel);
+        s.FillGauge(left, N + 1, right, Bb, GaugeFill::Panel);
+        s.FillGauge(left, Bb + 1, right, Tb, GaugeFill::Good);
+    } else if (P < Bb && N <= Bb) {
+        s.FillGauge(left, N + 1, right, P, GaugeFill::Good);
+    } else if (P < Bb) {
+        s.FillGauge(left, N + 1, right, Bb, GaugeFill::Panel);
+        s.FillGauge(left, Bb + 1, right, P, GaugeFill::Good);
+    } else {
+        s.FillGauge(left, N + 1, right, P, GaugeFill::Panel);
+    }
+}
+
+}  // namespace
+
+void ShowSensorVoltage(float volts) {
+    if (volts == -1.0f) return;
+    RunState& r = runState;
+    AlarmState& a = alarmState;
+    const ChartRect& g = screenLayout.voltGauge;
+    r.lastSensorVolts = volts;
+    const int32_t left = gdi::TruncToInt(g.width * 0.2 + g.left);
+    const int32_t right = gdi::TruncToInt(g.width * 0.8 + g.left + 2);
+    int32_t level = GaugeY(volts);
+    level = std::min(level, g.bottom - 2);
+    level = std::max(level, g.Top() + 1);
+
+    const int32_t previous = panelState.sensorBarLevel;
+    const bool drawn = level != previous;
+    if (drawn) {
+        if (previous == 0) {
+            Screen().FillGauge(left, g.bottom, right, level, GaugeFill::Trace);
+        } else if (level < previous) {
+            Screen().FillGauge(left, previous + 1, right, level, GaugeFill::Trace);
+        } else {
+            ShrinkBar(left, right, previous, level);
+        }
+        panelState.sensorBarLevel = level;
+        // The gap is judged only when the bar moved by a pixel.
+        const bool out = volts > 3.0f || volts < 1.0f;
+        if (out && a.sensorGapState != 1) {
+            Screen().ShowStatusTile(StatusSlot::D, StatusTile::SensorGapBad);
+            a.sensorGapState = 1;
+            Screen().SensorGapChanged(1);
+        } else if (!out && a.sensorGapState != 0) {
+            Screen().ShowStatusTile(StatusSlot::D, StatusTile::SensorGapGood);
+            a.sensorGapState = 0;
+            Screen().SensorGapChanged(0);
+        }
+    }
+    if (settings.protectionEnabled) SetOutputBit(PROTECTION_ARMED_BIT, a.sensorGapState == 1 ? 0 : 1);
+    if (drawn) Screen().RedrawGaugeGrid();
+}
+
+void EnterNoStrokeState(bool on) {
+    if (on && settings.protectionEnabled) {
+        runState.tripActive = true;
+        SetOutputBit(ALARM_OUTPUT_BIT, 0);
+    }
+    runState.noStrokeState = on;
+}
+
+void CaptureSignature() {
+    RunState& r = runState;
+    if (r.pendingPeakIndex == -1) return;
+    const int32_t first = RingOffset(r.pendingPeakIndex, -(SIGNATURE_LENGTH / 2));
+    for (int32_t i = 0; i < SIGNATURE_LENGTH; ++i)
+        signatureBuffer.samples[i] = sampleRing.codes[RingOffset(first, i)];
+    r.pendingPeakIndex = -1;
+    r.signatureAvailable = true;
+}
+
+bool SignatureDue(int32_t pendingPeakIndex, int32_t newIndex) {
+    if (pendingPeakIndex == -1) return false;
+    const int32_t distance = RingOffset(pendingPeakIndex, -newIndex);
+    return distance > 0 && distance < 5000;
+}
+
+// ---- Strokes from the analyzer --------------------------------------------------------------
+
+int32_t ComputeSpeed(int32_t previousPeak, int32_t peakIndex, int32_t lastSpeed, bool noStroke) {
+    if (previousPeak == -1 || noStroke) return NO_SPEED;
+    int32_t n = peakIndex - previousPeak;
+    if (peakIndex <= previousPeak) n += RING_SIZE;
+    if (n <= 0) return NO_SPEED;
+    int32_t speed = 600000 / n;
+    if (lastSpeed != NO_SPEED) {
+        const double q = lastSpeed;
+        if (speed < 0.52 * q) {
+            if (speed > 0.48 * q)
+                speed *= 2;
+            else if (speed > 0.313 * q && speed < 0.353 * q)
+                speed *= 3;
+            else
+                speed = NO_SPEED;
+        }
+    }
+    return speed < 100 ? NO_SPEED : speed;
+}
+
+Verdict EvaluateCandidate(const uint16_t* ring) {
+    StrokeAnalyzer& a = strokeAnalyzer;
+    RunState& r = runState;
+    const float S = settings.sensitivity;
+    const Verdict v = a.Judge(ring, S);
+    if (v == Verdict::Vibration) ++r.vibrationCount;
+    if (v != Verdict::Accepted) return v;
+
+    const float overtravel = static_cast<float>(a.peakHeightVolts / (S * 0.0254));
+    r.signatureOvertravel = r.lastOvertravel = overtravel;
+    r.lastBaseline = a.baseline;
+    r.lastPeak = a.peakValue;
+    r.strokeSeenThisTurn = true;
+    const int32_t previousPeak = r.pendingPeakIndex;
+    r.pendingPeakIndex = a.peakIndex;
+    const int32_t speed = ComputeSpeed(previousPeak, a.peakIndex, r.lastSpeed, r.noStrokeState);
+    r.lastSpeed = speed;
+    recordedPeakIndex = a.peakIndex;
+    RecordStroke(overtravel, speed);
+    return v;
+}
+
+bool CheckRingTurn(float volts) {
+    RunState& r = runState;
+    if (r.strokeSeenThisTurn) {
+        r.strokeSeenThisTurn = false;
+        r.vibrationCount = 0;
+        return false;
+    }
+    ShowSensorVoltage(volts);
+    EnterNoStrokeState(true);
+    if (r.vibrationCount <= 1) return false;  // 0 or 1 carries over to the next turn
+    r.vibrationCount = 0;
+    if (!settings.showZeroOvertravel) return false;
+
+    // The press ran, with vibration, but showed no overtravel spike: a stroke of 0 thou.
+    const StrokeAnalyzer& a = strokeAnalyzer;
+    r.lastOvertravel = 0;
+    r.lastBaseline = a.vibrationBaseline;
+    r.lastPeak = a.vibrationPeak;
+    r.signatureOvertravel = a.vibrationOvertravel;
+    r.pendingPeakIndex = a.vibrationPeakIndex;
+    CaptureSignature();
+    r.lastSpeed = NO_SPEED;
+    recordedPeakIndex = a.vibrationPeakIndex;
+    RecordStroke(0, NO_SPEED);
+    return true;
+}
+
+// ---- Guarded buttons ----------------------------------------------------------------------
+
+bool ConfirmGuardedAction(bool capture) {
+    RunState& r = runState;
+    if (settings.protectionEnabled) {
+        if (!r.pressAgainPending) {
+            ShowPressAgain();
+            return false;
+        }
+        ClearPressAgain();
+    }
+    if (capture) CaptureSignature();
+    if (settings.protectionEnabled) SetOutputBit(PROTECTION_ARMED_BIT, 0);
+    if (r.tripActive) {
+        r.tripActive = false;
+        SetOutputBit(ALARM_OUTPUT_BIT, 1);
+    }
+    return true;
+}
+
+void ShowPressAgain() {
+    Screen().ShowPressAgainText();
+    strokeAnalyzer.ClearCandidate();
+    runState.pressAgainPending = true;
+    runState.pressAgainDeadline = os::Clock::NowMs() + 7000;
+}
+
+void ClearPressAgain() {
+    Screen().ClearPressAgainArea();
+    runState.pressAgainPending = false;
+}

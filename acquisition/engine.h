@@ -1,0 +1,51 @@
+// The per-stroke rules of the measuring engine: recording strokes into the history, classifying
+// them, the banners and their holds, the sensor gap, the protection outputs, the signature
+// capture and the press-again confirmation of the guarded buttons.
+#pragma once
+
+#include <cstdint>
+
+#include "acquisition/stroke_analyzer.h"
+
+// History. The ring position of the recorded stroke's peak is told to the screen's log; the
+// analysis sets it before recording.
+void RecordStroke(float overtravel, int32_t speed);
+extern int32_t recordedPeakIndex;
+void ResetStrokeHistory();
+
+// The state a plot of the charts keeps beside its drawing: windowCount (the whole window on a
+// full redraw, one more otherwise) and, on an incremental plot, speedChartGap. Every PlotTrends
+// calls it, so the history behaves the same with or without a screen.
+void UpdatePlotState();
+
+// Classification and outputs.
+void EvaluateAlarms(float overtravel);
+void ShowSensorVoltage(float volts);
+void EnterNoStrokeState(bool on);
+void CaptureSignature();
+// True when the scan at `newIndex` is about to overwrite the pending stroke: its peak lies
+// strictly between 0 and 5000 positions ahead around the ring.
+bool SignatureDue(int32_t pendingPeakIndex, int32_t newIndex);
+// Clears the four alarm banners' flags and the no-stroke state (the caller erases the strip).
+void ClearAlarmBanners();
+
+// The speed of a stroke whose peak is at `peakIndex`, from the previous recorded stroke's peak P
+// (-1 none), the last speed Q and the no-stroke state; corrects for up to two missed strokes.
+int32_t ComputeSpeed(int32_t previousPeak, int32_t peakIndex, int32_t lastSpeed, bool noStroke);
+
+// Judges the analyzer's candidate and records an accepted stroke. The caller clears the
+// candidate afterwards.
+Verdict EvaluateCandidate(const uint16_t* ring);
+
+// The check made once per ring turn with the mean voltage of the ten newest samples. Returns
+// true when it made a zero-overtravel record.
+bool CheckRingTurn(float volts);
+
+// The press-again confirmation shared by the guarded buttons. Returns whether the button goes
+// on with its dialog; `capture` is false for Delete Data, which keeps the pending signature.
+bool ConfirmGuardedAction(bool capture);
+void ShowPressAgain();
+void ClearPressAgain();
+
+// Drives an output bit of the auxiliary port (every write is made, repeated values included).
+void SetOutputBit(int bit, int value);

@@ -1,0 +1,191 @@
+#include "acquisition/run_loop.h"
+
+#include "acquisition/constants.h"
+#include "acquisition/engine.h"
+#include "acquisition/engine_screen.h"
+#include "acquisition/hardware_dialogs.h"
+#include "acquisition/run_state.h"
+#include "display/screen_layout.h"
+#include "platform/daq/cbw.h"
+#include "platform/os/clock.h"
+#include "platform/ui/app.h"
+#include "platform/ui/message_queue.h"
+#include "settings/settings.h"
+
+RunLoopState runLoop;
+
+namespace {
+
+// Immediate re-polls that find no new sample before the run is abandoned and started again.
+constexpr int kMaxRepolls = 1002;
+constexpr int kContinuousScan = BACKGROUND | CONTINUOUS | CONVERTDATA | BLOCKIO;  // 107
+
+struct Status {
+    int16_t status = 0;
+    int32_t count = 0;
+    int32_t index = 0;
+};
+
+Status Poll() {
+    Status s;
+    cbGetIOStatus(0, &s.status, &s.count, &s.index, AIFUNCTION);
+    return s;
+}
+
+enum class Start { Running, Ended, NoBoard };
+
+// One start attempt, repeated after the user reset a missing board.
+Start StartAttempt(CWnd* owner) {
+    for (;;) {
+        Screen().BeginRun();
+        runState.stopRequested = false;
+        float revision = 5.91f;
+        cbDeclareRevision(&revision);
+        int32_t rate = SAMPLE_RATE;
+        if (cbAInScan(0, 0, 1, 8, &rate, BIP10VOLTS, sampleRing.codes, 0) == BADBOARD) {
+            if (!ShowHardwareNotDetected(owner)) {
+                Screen().BlankForMissingBoard();
+                Screen().EndRun();
+                return Start::NoBoard;
+            }
+            Screen().EndRun();
+            continue;
+        }
+        cbDConfigBit(0, AUXPORT, ALARM_OUTPUT_BIT, DIGITALOUT);
+        cbDConfigBit(0, AUXPORT, PROTECTION_ARMED_BIT, DIGITALOUT);
+        SetOutputBit(PROTECTION_ARMED_BIT, settings.protectionEnabled ? 1 : 0);
+        SetOutputBit(ALARM_OUTPUT_BIT, 1);
+        runState.tripActive = false;
+        strokeAnalyzer.Reset();
+        runLoop.oldIndex = runLoop.newIndex = 0;
+        cbStopIOBackground(0, AIFUNCTION);
+        rate = SAMPLE_RATE;
+        cbAInScan(0, 0, 0, RING_SIZE, &rate, BIP10VOLTS, sampleRing.codes, kContinuousScan);
+        runLoop.lastCount = 0;
+        for (;;) {
+            const Status s = Poll();
+            if (s.status == SCAN_IDLE) {
+                Screen().EndRun();
+                return Start::Ended;
+            }
+            if (s.count != 0) return Start::Running;
+        }
+    }
+}
+
+// The mean of the ten newest samples, in volts: the sensor's rest level when no stroke came.
+float RestVolts() {
+    int32_t sum = 0;
+    for (int32_t i = 0; i < 10; ++i) sum += sampleRing.codes[RingOffset(runLoop.newIndex, -i)];
+    return CodeToVolts(sum / 10);
+}
+
+// Hands the turn's batch to the analysis: steps 9 to 13 of a turn.
+void AnalyseBatch() {
+    RunLoopState& l = runLoop;
+    RunState& r = runState;
+    if (SignatureDue(r.pendingPeakIndex, l.newIndex)) CaptureSignature();
+    if (l.newIndex > l.oldIndex) {
+        l.newSampleCount = l.newIndex - l.oldIndex;
+    } else {
+        l.newSampleCount = l.newIndex - l.oldIndex + RING_SIZE;
+        l.turnWrapped = true;
+    }
+    strokeAnalyzer.ProcessBatch(sampleRing.codes, l.oldIndex, l.newSampleCount);
+    if (l.turnWrapped) {
+        l.turnWrapped = false;
+        if (CheckRingTurn(RestVolts())) {
+            strokeAnalyzer.ClearCandidate();
+            return;
+        }
+    }
+    if (strokeAnalyzer.CandidateDue()) {
+        EvaluateCandidate(sampleRing.codes);
+        strokeAnalyzer.ClearCandidate();
+    }
+}
+
+}  // namespace
+
+void RedrawEverything() {
+    RunState& r = runState;
+    Screen().DrawPanels();
+    Screen().PlotTrends();
+    panelState.sensorBarLevel = 0;
+    if (r.settingsChanged) {
+        ClearAlarmBanners();
+        Screen().EraseAlarmStrip();
+        r.previousOvertravel = r.repaintPreviousOvertravel;
+        if (!r.firstStrokePending || strokeHistory.writeIndex == 1) EvaluateAlarms(r.repaintOvertravel);
+        r.settingsChanged = false;
+    }
+    ShowSensorVoltage(r.lastSensorVolts);
+    Screen().ShowLastMeasurement(true);
+    if (r.resetPending == 2 && r.lastOvertravel != -1) {
+        EvaluateAlarms(r.lastOvertravel);
+        chartFullRedraw = false;
+    } else if (r.resetPending != 0) {
+        r.previousOvertravel = 10000;
+        r.repaintPreviousOvertravel = 10000;
+        r.repaintOvertravel = settings.specLowLimit + 0.01f;
+    }
+    r.resetPending = 0;
+    r.redrawPending = false;
+}
+
+RunEnd RunAcquisition(CWnd* owner) {
+    switch (StartAttempt(owner)) {
+        case Start::Running: break;
+        case Start::Ended: return RunEnd::ScanEnded;
+        case Start::NoBoard: return RunEnd::NoBoard;
+    }
+    CWinApp* app = AfxGetApp();
+    RunState& r = runState;
+    for (;;) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE)) r.redrawPending = true;
+            if (!app->PumpMessage()) {
+                Screen().EndRun();
+                return RunEnd::Quit;
+            }
+        }
+        if (r.closeRequested || r.stopRequested) {
+            cbStopIOBackground(0, AIFUNCTION);
+            Screen().EndRun();
+            return RunEnd::Stopped;
+        }
+        if (r.redrawPending) RedrawEverything();
+        for (LONG count = 0; app->OnIdle(count); ++count) {
+        }
+        if (r.pressAgainPending && os::Clock::NowMs() > r.pressAgainDeadline) ClearPressAgain();
+        Sleep(10);
+
+        Status s = Poll();
+        bool restart = false;
+        for (int repolls = 0; s.count == runLoop.lastCount;) {
+            s = Poll();
+            if (s.status == SCAN_IDLE) {
+                Screen().EndRun();
+                return RunEnd::ScanEnded;
+            }
+            if (++repolls == kMaxRepolls && s.count == runLoop.lastCount) {
+                restart = true;
+                break;
+            }
+        }
+        if (restart) {
+            // A stalled scan: abandon this run and start the board again from the probe.
+            Screen().EndRun();
+            switch (StartAttempt(owner)) {
+                case Start::Running: continue;
+                case Start::Ended: return RunEnd::ScanEnded;
+                case Start::NoBoard: return RunEnd::NoBoard;
+            }
+        }
+        runLoop.lastCount = s.count;
+        runLoop.oldIndex = runLoop.newIndex;
+        runLoop.newIndex = s.index;
+        AnalyseBatch();
+    }
+}

@@ -1,0 +1,231 @@
+#include "acquisition/stroke_analyzer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "acquisition/constants.h"
+
+StrokeAnalyzer strokeAnalyzer;
+
+namespace {
+
+constexpr double kVoltsPerCode = VOLTS_PER_CODE;
+
+// Real-to-code conversions of the shape thresholds truncate toward zero.
+int32_t Level(int32_t baseline, double fraction, int32_t d) {
+    return static_cast<int32_t>(std::trunc(baseline + fraction * d));
+}
+
+// Batch maximum, written so that the compiler vectorises it.
+uint16_t SpanMax(const uint16_t* s, int32_t n) {
+    uint16_t m = 0;
+    for (int32_t i = 0; i < n; ++i) m = s[i] > m ? s[i] : m;
+    return m;
+}
+
+int32_t SpanSum(const uint16_t* s, int32_t n) {
+    int32_t sum = 0;
+    for (int32_t i = 0; i < n; ++i) sum += s[i];
+    return sum;
+}
+
+// Reads the ring relative to the peak.
+struct Around {
+    const uint16_t* ring;
+    int32_t peak;
+    int32_t operator()(int32_t offset) const { return ring[RingOffset(peak, offset)]; }
+    double Mean(int32_t from, int32_t to) const {  // inclusive offsets
+        int64_t sum = 0;
+        for (int32_t o = from; o <= to; ++o) sum += (*this)(o);
+        return static_cast<double>(sum) / (to - from + 1);
+    }
+};
+
+}  // namespace
+
+void StrokeAnalyzer::Reset() {
+    baselineEstablished = false;
+    warmupCount = settleCount = warmupAverage = groupSum = 0;
+    slotCycle = 0;
+    baselineSlots[2] = 0;
+    activeSlot = 2;
+    haveCandidate = false;
+    peakValue = 32768;
+    peakIndex = -1;
+}
+
+void StrokeAnalyzer::ClearCandidate() {
+    haveCandidate = false;
+    peakValue = 32768;
+    samplesSincePeak = 0;
+}
+
+void StrokeAnalyzer::ProcessBatch(const uint16_t* ring, int32_t first, int32_t count) {
+    if (count <= 0 || first < 0 || first >= RING_SIZE) return;
+    count = std::min(count, RING_SIZE);
+    if (!baselineEstablished) {
+        // The whole batch goes to establishment; tracking starts with the next batch.
+        for (int32_t i = 0; i < count && !baselineEstablished; ++i)
+            Establish(ring[RingOffset(first, i)]);
+        return;
+    }
+    const int32_t head = std::min(count, RING_SIZE - first);
+    TrackSpan(ring + first, first, head);
+    if (count > head) TrackSpan(ring, 0, count - head);
+}
+
+void StrokeAnalyzer::Establish(uint16_t s) {
+    if (warmupCount < 20) {
+        warmupAverage += s;
+        ++warmupCount;
+    } else if (warmupCount == 20) {
+        warmupAverage /= 20;
+        warmupCount = 21;
+    } else if (settleCount < 500) {
+        groupSum += s;
+        ++settleCount;
+        if (settleCount % 20 == 0) {
+            int32_t g = groupSum / 20;
+            if (std::abs(g - warmupAverage) > 60) {
+                warmupAverage = groupSum = settleCount = warmupCount = 0;
+                g = 0;
+            }
+            lastGroupAverage = g;
+            groupSum = 0;
+        }
+    }
+    if (settleCount == 500) {
+        baselineEstablished = true;
+        baseline = (warmupAverage + lastGroupAverage) / 2;
+        baselineSlots[0] = warmupAverage;
+        baselineSlots[1] = lastGroupAverage;
+    }
+}
+
+void StrokeAnalyzer::TrackSpan(const uint16_t* samples, int32_t firstPosition, int32_t count) {
+    // Peak: the earliest of equal maxima wins, and only a strictly higher sample moves it.
+    const uint16_t m = SpanMax(samples, count);
+    if (m > peakValue) {
+        const int32_t at = static_cast<int32_t>(std::find(samples, samples + count, m) - samples);
+        haveCandidate = true;
+        peakIndex = firstPosition + at;
+        peakValue = m;
+        samplesSincePeak = count - 1 - at;
+    } else {
+        samplesSincePeak += count;
+    }
+    AddToSlots(samples, count);
+}
+
+// One slot is refilled from the first 20 samples of every 100; the baseline follows only when
+// the three latest 20-sample averages agree, which keeps spikes out of it.
+void StrokeAnalyzer::AddToSlots(const uint16_t* samples, int32_t count) {
+    int32_t i = 0;
+    while (i < count) {
+        if (slotCycle < 20) {
+            const int32_t n = std::min(20 - slotCycle, count - i);
+            baselineSlots[activeSlot] += SpanSum(samples + i, n);
+            slotCycle += n;
+            i += n;
+            if (slotCycle == 20) {
+                int32_t* sl = baselineSlots;
+                sl[activeSlot] /= 20;
+                if (std::abs(sl[0] - sl[1]) < 60 && std::abs(sl[1] - sl[2]) < 60 &&
+                    std::abs(sl[0] - sl[2]) < 60)
+                    baseline = (sl[0] + sl[1] + sl[2]) / 3;
+                activeSlot = (activeSlot + 1) % 3;
+                sl[activeSlot] = 0;
+            }
+        } else {
+            const int32_t n = std::min(100 - slotCycle, count - i);
+            slotCycle += n;
+            i += n;
+            if (slotCycle == 100) slotCycle = 0;
+        }
+    }
+}
+
+Verdict StrokeAnalyzer::Judge(const uint16_t* ring, float sensitivity) {
+    const Around at{ring, peakIndex < 0 ? 0 : peakIndex};
+    const int32_t d = int32_t{peakValue} - baseline;
+    peakHeightVolts = static_cast<float>(d * kVoltsPerCode);
+    const float h = peakHeightVolts;
+    const float S = sensitivity;
+
+    if (h < S * 0.0127) return Verdict::Rejected;
+    const int32_t mid = (int32_t{peakValue} + baseline) / 2;
+    if (at(-1) < mid || at(1) < mid) return Verdict::Rejected;
+    const int32_t thr80 = Level(baseline, 0.8, d);
+    if (at(-167) > thr80 || at(-200) > thr80) return Verdict::Rejected;
+    if (at(-200) > peakValue || at(-400) > peakValue) return Verdict::Rejected;
+    const double quiet = S * 16.64;
+    if (std::fabs(at.Mean(-499, -450) - baseline) > quiet) return Verdict::Rejected;
+    if (std::fabs(at.Mean(450, 499) - baseline) > quiet) return Verdict::Rejected;
+
+    Verdict v;
+    if (h >= 0.3) {
+        v = Verdict::Accepted;
+        for (int32_t o = 1; o <= 20; ++o)
+            if (at(-o) > peakValue) v = Verdict::Rejected;
+    } else {
+        v = JudgeSmallSpike(ring, d);
+    }
+    if (v == Verdict::Vibration) {
+        vibrationBaseline = baseline;
+        vibrationPeak = peakValue;
+        vibrationPeakIndex = peakIndex;
+        vibrationOvertravel = static_cast<float>(peakHeightVolts / (S * 0.0254));
+    }
+    return v;
+}
+
+Verdict StrokeAnalyzer::JudgeSmallSpike(const uint16_t* ring, int32_t d) const {
+    const Around at{ring, peakIndex < 0 ? 0 : peakIndex};
+    const int32_t mid = (int32_t{peakValue} + baseline) / 2;
+    const int32_t hi80 = Level(baseline, 0.8, d);
+    const int32_t hi60 = Level(baseline, 0.6, d);
+    const int32_t mid40 = Level(baseline, 0.4, d);
+    const int32_t lo40 = Level(baseline, -0.4, d);
+    const int32_t lo60 = Level(baseline, -0.6, d);
+
+    // Fall after the peak: fast (below the baseline within 20) or slow (below mid within 200).
+    int32_t f = 0;
+    bool fast = false;
+    for (int32_t o = 2; o <= 20 && !f; ++o)
+        if (at(o) < baseline) f = o, fast = true;
+    for (int32_t o = 21; o <= 200 && !f; ++o)
+        if (at(o) < mid) f = o;
+    if (!f) return Verdict::Rejected;
+    if (fast) {
+        for (int32_t o = f + 1; o <= 30; ++o)
+            if (at(o) < lo60 || at(o) > hi80) return Verdict::Vibration;
+        for (int32_t o = 31; o <= 200; ++o)
+            if (at(o) > hi80) return Verdict::Vibration;
+    } else {
+        for (int32_t o = f + 1; o <= 200; ++o)
+            if (at(o) > hi80) return Verdict::Vibration;
+    }
+
+    // Rise before the peak, then a walk away from it looking for ringing.
+    int32_t r = 0;
+    for (int32_t o = 2; o <= 20 && !r; ++o)
+        if (at(-o) < baseline) r = o;
+    for (int32_t o = 21; o <= 200 && !r; ++o)
+        if (at(-o) < mid40) r = o;
+    if (!r) return Verdict::Rejected;
+    int32_t m = lo40;
+    int32_t M = mid40;
+    for (int32_t o = r + 1; o <= 200; ++o) {
+        const int32_t s = at(-o);
+        if (s < m) {
+            m = s;
+            if (s < lo60) return Verdict::Vibration;
+        } else if (s > hi60) {
+            return Verdict::Vibration;
+        }
+        M = std::max(M, s);
+    }
+    if (m < baseline - 0.4 * d && M > baseline + 0.4 * d) return Verdict::Vibration;
+    return Verdict::Accepted;
+}

@@ -1,0 +1,73 @@
+// The stroke analyzer's throughput on one core, over a 60-second simulated recording.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "acquisition/constants.h"
+#include "acquisition/stroke_analyzer.h"
+#include "platform/daq/simulator.h"
+
+namespace {
+
+const std::vector<uint16_t>& SixtySeconds() {
+    static const std::vector<uint16_t> codes = [] {
+        std::string error;
+        auto sim = daq::Simulator::Create({"steady", 7, 2.6}, &error);
+        std::vector<uint16_t> out(60 * SAMPLE_RATE);
+        if (sim) sim->Read(out);
+        return out;
+    }();
+    return codes;
+}
+
+// The analyzer as the run loop drives it: batches of 100 samples (one 10 ms turn), and a
+// candidate judged once 500 samples have followed it. The recording is read in place as a
+// series of rings, so that the figure is the analyzer's and not the board's copying; a stroke
+// whose windows reach across a ring's seam is judged on the wrong neighbours, which changes
+// a verdict or two and not the cost.
+void AnalyzeRecording(benchmark::State& state) {
+    const std::vector<uint16_t>& rec = SixtySeconds();
+    constexpr int32_t kBatch = 100;
+    int64_t strokes = 0;
+    for (auto _ : state) {
+        StrokeAnalyzer a;
+        a.Reset();
+        for (size_t ring = 0; ring + RING_SIZE <= rec.size(); ring += RING_SIZE) {
+            const uint16_t* codes = rec.data() + ring;
+            for (int32_t pos = 0; pos < RING_SIZE; pos += kBatch) {
+                a.ProcessBatch(codes, pos, std::min(kBatch, RING_SIZE - pos));
+                if (a.CandidateDue()) {
+                    strokes += a.Judge(codes, 2.6f) == Verdict::Accepted;
+                    a.ClearCandidate();
+                }
+            }
+        }
+        benchmark::DoNotOptimize(a.baseline);
+    }
+    const auto samples = static_cast<int64_t>(rec.size() / RING_SIZE * RING_SIZE);
+    state.SetItemsProcessed(state.iterations() * samples);
+    state.counters["strokes"] = benchmark::Counter(double(strokes) / double(state.iterations()));
+}
+
+// The board's side, for comparison: copying the same batches into the ring.
+void CopyIntoRing(benchmark::State& state) {
+    const std::vector<uint16_t>& rec = SixtySeconds();
+    std::vector<uint16_t> ring(RING_SIZE);
+    for (auto _ : state) {
+        int32_t pos = 0;
+        for (size_t done = 0; done + 100 <= rec.size(); done += 100) {
+            for (int32_t i = 0; i < 100; ++i) ring[RingOffset(pos, i)] = rec[done + i];
+            pos = RingOffset(pos, 100);
+        }
+        benchmark::DoNotOptimize(ring.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rec.size()));
+}
+
+}  // namespace
+
+BENCHMARK(AnalyzeRecording)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CopyIntoRing)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,60 @@
+#include "display/screen_layout.h"
+
+#include "platform/gdi/numeric.h"
+
+ScreenLayout screenLayout;
+PanelState panelState;
+
+int32_t Frac(double fraction, int32_t size) { return gdi::TruncToInt(fraction * size); }
+
+void ComputeScreenLayout(int32_t W, int32_t H) {
+    ScreenLayout& l = screenLayout;
+    l.screenWidth = W;
+    l.screenHeight = H;
+    l.overtravelChart = {Frac(0.06, W), Frac(0.54, H), Frac(0.75, W), Frac(0.32, H)};
+    l.speedChart = {Frac(0.06, W), Frac(0.75, H), Frac(0.75, W), Frac(0.15, H)};
+    l.valueBox = {Frac(0.06, W), Frac(0.137, H), Frac(0.19, W), Frac(0.077, H)};
+    l.voltGauge = {Frac(0.885, W), Frac(0.75, H), Frac(0.07, W), Frac(0.53, H)};
+    l.printOvertravelChart = {50, 410, 500, 180};
+    l.printSpeedChart = {50, 550, 500, 90};
+}
+
+void ComputeZeroOffset(int32_t graphRangeMax) {
+    const double h = screenLayout.overtravelChart.height;
+    screenLayout.zeroOffset = static_cast<float>(graphRangeMax * 2.5 / (2.5 - h));
+}
+
+int32_t GaugeY(double volts) {
+    const ChartRect& g = screenLayout.voltGauge;
+    return g.bottom - gdi::TruncToInt((g.height - 3) * volts * 0.09803921568627452) - 3;
+}
+
+namespace {
+
+// Clamps the stored band into the chart as it is filled; false when it lies off the chart.
+bool ClampBand(PanelState& p) {
+    const ChartRect& c = screenLayout.overtravelChart;
+    if (!(p.specBandTop < c.bottom && p.specBandBottom > c.Top())) return false;
+    if (p.specBandTop < c.Top() + 1) p.specBandTop = c.Top() + 1;
+    if (p.specBandBottom > c.bottom - 1) p.specBandBottom = c.bottom - 1;
+    return true;
+}
+
+int32_t ChartY(double v, double zero, double top) {
+    const ChartRect& c = screenLayout.overtravelChart;
+    return c.bottom - gdi::TruncToInt(c.height * (v - zero) / (top - zero));
+}
+
+}  // namespace
+
+bool ComputePanelBands(int32_t specTopLimit, int32_t specLowLimit, int32_t graphRangeMax) {
+    PanelState& p = panelState;
+    p.gaugeBandTop = GaugeY(3);
+    p.gaugeBandBottom = GaugeY(1);
+    const double zero = screenLayout.zeroOffset;
+    p.specBandTop = ChartY(specTopLimit, zero, graphRangeMax);
+    p.specBandBottom = ChartY(specLowLimit, zero, graphRangeMax);
+    return ClampBand(p);
+}
+
+bool SpecBandVisible() { return ClampBand(panelState); }

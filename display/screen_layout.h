@@ -1,0 +1,55 @@
+// Where everything lies on the main window, the review window and the printed page: fixed
+// fractions of the screen size, computed once at start-up. Pure geometry, no drawing.
+#pragma once
+
+#include <cstdint>
+
+struct ChartRect {
+    int32_t left = 0;
+    int32_t bottom = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t Top() const { return bottom - height; }
+};
+
+struct ScreenLayout {
+    int32_t screenWidth = 0;   // W
+    int32_t screenHeight = 0;  // H
+    ChartRect overtravelChart;
+    ChartRect speedChart;
+    ChartRect valueBox;
+    ChartRect voltGauge;
+    ChartRect printOvertravelChart{50, 410, 500, 180};
+    ChartRect printSpeedChart{50, 550, 500, 90};
+    float zeroOffset = 0;  // thou on the overtravel chart's bottom edge
+};
+
+extern ScreenLayout screenLayout;
+
+// Fills the rectangles for a W x H screen (zeroOffset is left alone).
+void ComputeScreenLayout(int32_t width, int32_t height);
+// zeroOffset for the graphRangeMax loaded at start-up; never recomputed afterwards.
+void ComputeZeroOffset(int32_t graphRangeMax);
+
+// trunc(fraction x size), each product computed in double precision on its own.
+int32_t Frac(double fraction, int32_t size);
+
+// The y pixel of a voltage on the sensor gauge (0 V lies 3 pixels above its bottom edge).
+int32_t GaugeY(double volts);
+
+// Values of the panels that later drawing reuses.
+struct PanelState {
+    int32_t specBandTop = 0;
+    int32_t specBandBottom = 0;
+    int32_t gaugeBandTop = 0;     // y of 3 V
+    int32_t gaugeBandBottom = 0;  // y of 1 V
+    int32_t sensorBarLevel = 0;   // 0: draw the bar whole next time
+};
+
+extern PanelState panelState;
+
+// Computes the gauge band and the specification band (clamped as drawn) into panelState.
+// Returns whether the specification band lies on the chart and is drawn.
+bool ComputePanelBands(int32_t specTopLimit, int32_t specLowLimit, int32_t graphRangeMax);
+// The stored band, clamped again as ClearCharts redraws it; false when it is off the chart.
+bool SpecBandVisible();

@@ -1,0 +1,148 @@
+#include "settings/settings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
+
+Settings settings;
+
+namespace {
+
+// Little-endian field access at any offset: two fields of the file are unaligned.
+int32_t GetI32(std::span<const uint8_t> b, size_t at) {
+    uint32_t v = uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
+                 uint32_t{b[at + 3]} << 24;
+    return static_cast<int32_t>(v);
+}
+
+void PutI32(uint8_t* b, int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+float GetF32(std::span<const uint8_t> b, size_t at) {
+    const uint32_t bits = static_cast<uint32_t>(GetI32(b, at));
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+void PutF32(uint8_t* b, float f) {
+    int32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    PutI32(b, bits);
+}
+
+// Reads at most `limit` bytes of a file; empty optional when it cannot be opened.
+std::optional<std::vector<uint8_t>> ReadPrefix(const std::string& path, size_t limit) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::vector<uint8_t> bytes(limit);
+    const size_t n = std::fread(bytes.data(), 1, limit, f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return std::nullopt;
+    bytes.resize(n);
+    return bytes;
+}
+
+// Writes a new file beside the old one and renames it over, so a crash during a save leaves the
+// old file or the new one, never a torn one.
+bool WriteAtomically(const std::string& path, const uint8_t* data, size_t size) {
+    const std::string temporary = path + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size - written);
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    const bool ok = written == size && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Settings Settings::Defaults() {
+    Settings s;
+    s.units = UNITS_THOU;
+    s.graphRangeMin = -2;
+    s.graphRangeMax = 60;
+    s.specTopLimit = 30;
+    s.specLowLimit = 5;
+    s.sensitivity = 2.6f;
+    s.doubleDomeSensitivity = 2;
+    s.maxStrokes = 500;
+    s.protectionEnabled = 0;
+    s.speedMax = 360;
+    s.speedMin = 240;
+    s.showZeroOvertravel = 1;
+    return s;
+}
+
+Settings DecodeSettings(std::span<const uint8_t> b) {
+    Settings s = Settings::Defaults();
+    if (b.size() < 33) return s;
+    s.units = GetI32(b, 0);
+    s.graphRangeMin = GetI32(b, 4);
+    s.graphRangeMax = GetI32(b, 8);
+    s.specTopLimit = GetI32(b, 12);
+    s.specLowLimit = GetI32(b, 16);
+    s.sensitivity = GetF32(b, 20);
+    s.doubleDomeSensitivity = GetI32(b, 24);
+    s.maxStrokes = GetI32(b, 28);
+    s.protectionEnabled = b[32];
+    if (b.size() >= 41) {
+        s.speedMax = GetI32(b, 33);
+        s.speedMin = GetI32(b, 37);
+    }
+    if (b.size() >= 42) s.showZeroOvertravel = b[41];
+    return s;
+}
+
+std::array<uint8_t, SETTINGS_FILE_SIZE> EncodeSettings(const Settings& s) {
+    std::array<uint8_t, SETTINGS_FILE_SIZE> b{};
+    PutI32(&b[0], s.units);
+    PutI32(&b[4], s.graphRangeMin);
+    PutI32(&b[8], s.graphRangeMax);
+    PutI32(&b[12], s.specTopLimit);
+    PutI32(&b[16], s.specLowLimit);
+    PutF32(&b[20], s.sensitivity);
+    PutI32(&b[24], s.doubleDomeSensitivity);
+    PutI32(&b[28], s.maxStrokes);
+    b[32] = s.protectionEnabled;
+    PutI32(&b[33], s.speedMax);
+    PutI32(&b[37], s.speedMin);
+    b[41] = s.showZeroOvertravel;
+    return b;
+}
+
+std::optional<Settings> ReadSettingsFile(const char* linuxPath) {
+    auto bytes = ReadPrefix(linuxPath, SETTINGS_FILE_SIZE);
+    if (!bytes || bytes->size() < 33) return std::nullopt;
+    return DecodeSettings(*bytes);
+}
+
+void LoadSettings() {
+    auto bytes = ReadPrefix(os::MapPath(SETTINGS_FILE), SETTINGS_FILE_SIZE);
+    settings = bytes ? DecodeSettings(*bytes) : Settings::Defaults();
+}
+
+bool SaveSettings() {
+    if (!os::DirectoryExists(SETTINGS_FOLDER) && !os::CreateDirectory(SETTINGS_FOLDER))
+        return false;
+    const auto bytes = EncodeSettings(settings);
+    return WriteAtomically(os::MapPath(SETTINGS_FILE), bytes.data(), bytes.size());
+}

@@ -1,0 +1,48 @@
+// The user's settings: one process-wide record, stored in "C:\Corvane\setup.stp".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+inline constexpr int32_t UNITS_THOU = 0;
+inline constexpr int32_t UNITS_MM = 1;
+inline constexpr int32_t UNITS_INCH = 2;
+
+struct Settings {
+    int32_t units = 0;
+    int32_t graphRangeMin = 0;
+    int32_t graphRangeMax = 0;
+    int32_t specTopLimit = 0;
+    int32_t specLowLimit = 0;
+    float sensitivity = 0;  // V/mm
+    int32_t doubleDomeSensitivity = 0;
+    int32_t maxStrokes = 0;
+    uint8_t protectionEnabled = 0;
+    int32_t speedMax = 0;
+    int32_t speedMin = 0;
+    uint8_t showZeroOvertravel = 0;
+
+    static Settings Defaults();
+};
+
+// Zero until LoadSettings runs.
+extern Settings settings;
+
+inline constexpr size_t SETTINGS_FILE_SIZE = 42;
+inline constexpr const char* SETTINGS_FOLDER = "C:\\Corvane";
+inline constexpr const char* SETTINGS_FILE = "C:\\Corvane\\setup.stp";
+
+// The file's bytes. A file shorter than 33 bytes gives the defaults; 33 to 40 bytes are read as
+// the 33-byte layout, 41 as the 41-byte one, 42 and more as the current one.
+Settings DecodeSettings(std::span<const uint8_t> bytes);
+std::array<uint8_t, SETTINGS_FILE_SIZE> EncodeSettings(const Settings& s);
+
+// Reads setup.stp into `settings`; the defaults when it is missing or unreadable. Never fails.
+void LoadSettings();
+// Reads a settings file from any path (the replay tool's --setup). Empty when unreadable.
+std::optional<Settings> ReadSettingsFile(const char* linuxPath);
+// Writes `settings` to setup.stp through a temporary file renamed over the old one, so a crash
+// leaves the old settings or the new ones. False when it could not be written.
+bool SaveSettings();

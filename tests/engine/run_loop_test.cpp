@@ -1,0 +1,218 @@
+// The measuring engine end to end: RunAcquisition on board 0 in virtual time, with a log in
+// place of the screen and the window system headless.
+#include "acquisition/run_loop.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "acquisition/engine.h"
+#include "acquisition/run_state.h"
+#include "acquisition/screen_log.h"
+#include "display/screen_layout.h"
+#include "platform/daq/device.h"
+#include "platform/daq/simulator.h"
+#include "platform/ui/app.h"
+#include "platform/ui/test_driver.h"
+#include "platform/ui/wnd.h"
+#include "settings/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stroke as the engine recorded it, with its peak as a sample number of the board's stream.
+struct Recorded {
+    uint64_t sample;
+    float overtravel;
+    int32_t speed;
+};
+
+class StreamLog : public ScreenLog {
+public:
+    std::vector<Recorded> strokes;
+    std::vector<uint64_t> counts;  // samples delivered at each event
+
+protected:
+    void Record(const ScreenEvent& e) override {
+        ScreenLog::Record(e);
+        const uint64_t count = daq::BoardZero().SamplesWritten();
+        counts.push_back(count);
+        if (e.kind != ScreenEvent::Kind::Stroke) return;
+        const auto newest = static_cast<int32_t>((count - 1) % RING_SIZE);
+        strokes.push_back({count - 1 - RingOffset(newest, -e.b), e.value, e.a});
+    }
+};
+
+class RunLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = fs::temp_directory_path() / "overtravel-run-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        ::setenv("OVERTRAVEL_ROOT", root_.c_str(), 1);
+        daq::ResetBoardZero();
+        ResetEngineRecords();
+        settings = Settings::Defaults();
+        ComputeScreenLayout(1024, 768);
+        ComputeZeroOffset(settings.graphRangeMax);
+        SetScreen(&log);
+        log.DrawPanels();  // the first paint
+        runState.repaintOvertravel = settings.specLowLimit + 0.01f;
+        EnterNoStrokeState(false);
+    }
+    void TearDown() override {
+        SetScreen(nullptr);
+        daq::ResetBoardZero();
+        ::unsetenv("OVERTRAVEL_ROOT");
+        fs::remove_all(root_);
+    }
+
+    // Board 0 simulates `scenario`; its planned strokes are kept by sample number.
+    void Simulate(const char* scenario, uint64_t seed) {
+        std::string error;
+        auto sim = daq::Simulator::Create({scenario, seed, 2.6}, &error);
+        ASSERT_TRUE(sim) << error;
+        sim->OnStroke([this](const daq::PlannedStroke& s) { planned_[s.peakSample] = s; });
+        daq::BoardZero().Reset(std::move(sim));
+    }
+    // Ends the run at a virtual instant, as the hidden STOP button does.
+    static void StopAt(int64_t ms) {
+        ui::test::At(ms, [] { runState.stopRequested = true; });
+    }
+    // Output writes as "bit=value" words in order.
+    std::vector<std::string> Writes() const {
+        std::vector<std::string> w;
+        for (const ScreenEvent& e : log.Events())
+            if (e.kind == ScreenEvent::Kind::Output)
+                w.push_back(std::to_string(e.a) + "=" + std::to_string(e.b));
+        return w;
+    }
+
+    ui::test::Session session_;
+    CWinApp app_{"run-loop-test"};
+    StreamLog log;
+    std::map<uint64_t, daq::PlannedStroke> planned_;
+    fs::path root_;
+};
+
+TEST_F(RunLoopTest, DemoStrokesMeasureWhatTheSimulatorSent) {
+    settings.protectionEnabled = 1;
+    Simulate("demo", 3);
+    StopAt(200'000);
+    EXPECT_EQ(RunAcquisition(nullptr), RunEnd::Stopped) << "seed 3";
+
+    size_t spikes = 0, matched = 0, speeds = 0;
+    for (const auto& [sample, p] : planned_) spikes += p.kind == daq::PlannedStroke::Kind::Spike;
+    const Recorded* previous = nullptr;
+    for (const Recorded& r : log.strokes) {
+        auto it = planned_.find(r.sample);
+        if (r.overtravel == 0) {  // a zero-overtravel record of vibration
+            previous = nullptr;
+            continue;
+        }
+        ASSERT_NE(it, planned_.end()) << "a stroke at sample " << r.sample << " was never sent";
+        EXPECT_NEAR(r.overtravel, it->second.thou, 0.1) << "stroke at " << r.sample;
+        ++matched;
+        // The speed of two strokes in a row is exact; missed strokes are corrected.
+        if (previous && r.speed != NO_SPEED && std::prev(it)->first == previous->sample) {
+            EXPECT_EQ(r.speed, int32_t(600000 / (r.sample - previous->sample))) << r.sample;
+            ++speeds;
+        }
+        previous = &r;
+    }
+    EXPECT_GT(matched, spikes * 95 / 100) << "most spikes are measured";
+    EXPECT_GT(speeds, matched * 9 / 10);
+
+    // Every stroke that raises an alarm drives the alarm output low, and only those. A stroke's
+    // writes come in its own loop turn, with no sample delivered since.
+    std::vector<bool> alarmAfterStroke;
+    uint64_t strokeCount = 0;
+    for (size_t i = 0; i < log.Events().size(); ++i) {
+        const ScreenEvent& e = log.Events()[i];
+        if (e.kind == ScreenEvent::Kind::Stroke) {
+            alarmAfterStroke.push_back(false);
+            strokeCount = log.counts[i];
+        }
+        if (e.kind == ScreenEvent::Kind::Output && e.a == ALARM_OUTPUT_BIT && e.b == 0 &&
+            !alarmAfterStroke.empty() && log.counts[i] == strokeCount)
+            alarmAfterStroke.back() = true;
+    }
+    float before = 10000;
+    for (size_t i = 0; i < log.strokes.size(); ++i) {
+        const float ot = log.strokes[i].overtravel;
+        const bool limits = ot > settings.specTopLimit || ot < settings.specLowLimit;
+        if (limits) {
+            EXPECT_TRUE(alarmAfterStroke[i]) << "stroke " << i << " of " << ot;
+        } else if (ot - before <= settings.doubleDomeSensitivity) {
+            EXPECT_FALSE(alarmAfterStroke[i]) << "stroke " << i << " of " << ot;
+        }
+        before = ot;
+    }
+    std::map<std::pair<int32_t, int32_t>, int> banners;
+    for (const ScreenEvent& e : log.Events())
+        if (e.kind == ScreenEvent::Kind::Banner) ++banners[{e.a, e.b}];
+    for (Banner b : {Banner::InSpec, Banner::OverSpec, Banner::UnderSpec, Banner::DoubleDome})
+        EXPECT_GT((banners[{int32_t(b), 1}]), 0) << BannerName(b) << " was never shown";
+    EXPECT_GT(log.Count(ScreenEvent::Kind::SensorGap), 1u);
+}
+
+TEST_F(RunLoopTest, StalledScanStartsTheBoardAgain) {
+    Simulate("steady", 1);
+    ui::test::At(5'000, [] { daq::BoardZero().Inject(daq::Fault::Stalled); });
+    StopAt(10'000);
+    EXPECT_EQ(RunAcquisition(nullptr), RunEnd::Stopped);
+    const std::vector<std::string> start{"1=0", "0=1"};
+    const std::vector<std::string> w = Writes();
+    ASSERT_GE(w.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(w.begin(), w.begin() + 2), start);
+    EXPECT_EQ(std::vector<std::string>(w.end() - 2, w.end()), start) << "a second start attempt";
+    EXPECT_GT(log.strokes.size(), 40u) << "measuring goes on after the restart";
+}
+
+TEST_F(RunLoopTest, MissingBoardCancelledEndsMeasuringBlank) {
+    daq::BoardZero().Reset(std::make_unique<daq::NoBoard>());
+    std::string caption;
+    ui::test::Script().Wait(100).Do([&] {
+        if (CWnd* w = ui::test::ActiveWindow()) caption = w->WindowText();
+        ui::test::SaveScreen("hardware-not-detected.png");
+    }).Click(IDCANCEL);
+    EXPECT_EQ(RunAcquisition(nullptr), RunEnd::NoBoard);
+    EXPECT_EQ(caption, "Hardware not detected");
+    EXPECT_EQ(log.Count(ScreenEvent::Kind::BlankForMissingBoard), 1u);
+    EXPECT_TRUE(Writes().empty());
+}
+
+TEST_F(RunLoopTest, ResetReadsTheConfigurationAgainAndMeasuringStarts) {
+    daq::BoardZero().Reset(std::make_unique<daq::NoBoard>());  // no file: reloading simulates
+    std::vector<std::string> captions;
+    auto caption = [&] {
+        if (CWnd* w = ui::test::ActiveWindow()) captions.push_back(w->WindowText());
+    };
+    ui::test::Script().Wait(100).Do(caption).Click(IDOK).Wait(100).Do(caption).Click(IDOK);
+    StopAt(5'000);
+    EXPECT_EQ(RunAcquisition(nullptr), RunEnd::Stopped);
+    const std::vector<std::string> expected{"Hardware not detected", "Please wait..."};
+    EXPECT_EQ(captions, expected);
+    EXPECT_FALSE(Writes().empty());
+}
+
+TEST_F(RunLoopTest, SignatureIsCapturedBeforeTheRingOverwritesTheLastStroke) {
+    Simulate("stops", 2);  // the press stops after 8 s
+    bool whileRunning = true;
+    ui::test::At(7'000, [&] { whileRunning = runState.signatureAvailable; });
+    StopAt(10'000);
+    RunAcquisition(nullptr);
+    EXPECT_FALSE(whileRunning) << "strokes follow each other: nothing to capture yet";
+    EXPECT_TRUE(runState.signatureAvailable) << "captured before the ring came round";
+    EXPECT_EQ(signatureBuffer.samples[500], runState.lastPeak);
+    EXPECT_EQ(*std::max_element(signatureBuffer.samples, signatureBuffer.samples + 1001),
+              runState.lastPeak);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+Settings Sample() {
+    Settings s = Settings::Defaults();
+    s.units = UNITS_MM;
+    s.graphRangeMin = -7;
+    s.graphRangeMax = 80;
+    s.specTopLimit = 33;
+    s.specLowLimit = -4;
+    s.sensitivity = 2.61f;
+    s.doubleDomeSensitivity = 3;
+    s.maxStrokes = 1001;
+    s.protectionEnabled = 1;
+    s.speedMax = 400;
+    s.speedMin = 200;
+    s.showZeroOvertravel = 0;
+    return s;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(SettingsFileTest, RoundTripKeepsEveryFieldBitForBit) {
+    const Settings s = Sample();
+    const auto bytes = EncodeSettings(s);
+    const Settings back = DecodeSettings(bytes);
+    EXPECT_EQ(back.units, s.units);
+    EXPECT_EQ(back.graphRangeMin, -7);
+    EXPECT_EQ(back.graphRangeMax, 80);
+    EXPECT_EQ(back.specTopLimit, 33);
+    EXPECT_EQ(back.specLowLimit, -4);
+    EXPECT_TRUE(SameBits(back.sensitivity, 2.61f));
+    EXPECT_EQ(back.doubleDomeSensitivity, 3);
+    EXPECT_EQ(back.maxStrokes, 1001);
+    EXPECT_EQ(back.protectionEnabled, 1);
+    EXPECT_EQ(back.speedMax, 400);
+    EXPECT_EQ(back.speedMin, 200);
+    EXPECT_EQ(back.showZeroOvertravel, 0);
+}
+
+TEST(SettingsFileTest, LayoutIsPackedLittleEndianWithUnalignedSpeeds) {
+    const auto b = EncodeSettings(Settings::Defaults());
+    ASSERT_EQ(b.size(), 42u);
+    EXPECT_EQ(b[4], 0xFE);  // -2
+    EXPECT_EQ(b[7], 0xFF);
+    const uint8_t sensitivity[4] = {0x66, 0x66, 0x26, 0x40};  // 2.6f is 0x40266666
+    EXPECT_EQ(std::memcmp(&b[20], sensitivity, 4), 0);
+    EXPECT_EQ(b[33], 360 & 0xFF);
+    EXPECT_EQ(b[34], 360 >> 8);
+    EXPECT_EQ(b[37], 240);
+    EXPECT_EQ(b[41], 1);
+}
+
+TEST(SettingsFileTest, ShorterAndLongerFilesByLength) {
+    const auto full = EncodeSettings(Sample());
+    struct Case { size_t length; bool read; int32_t speedMax; uint8_t showZero; };
+    const Case cases[] = {
+        {0, false, 360, 1},  {32, false, 360, 1}, {33, true, 360, 1}, {34, true, 360, 1},
+        {40, true, 360, 1},  {41, true, 400, 1},  {42, true, 400, 0}, {100, true, 400, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(full.begin(), full.end());
+        bytes.resize(c.length, 0xAB);
+        const Settings s = DecodeSettings(bytes);
+        EXPECT_EQ(s.graphRangeMax, c.read ? 80 : 60) << c.length;
+        EXPECT_EQ(s.speedMax, c.speedMax) << c.length;
+        EXPECT_EQ(s.speedMin, c.speedMax == 400 ? 200 : 240) << c.length;
+        EXPECT_EQ(s.showZeroOvertravel, c.showZero) << c.length;
+    }
+}
+
+}  // namespace
+
+// ---- The file on disk -----------------------------------------------------------------------
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/os/paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsDiskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = fs::temp_directory_path() / "overtravel-settings-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        ::setenv("OVERTRAVEL_ROOT", root_.c_str(), 1);
+        cwd_ = fs::current_path();
+    }
+    void TearDown() override {
+        fs::current_path(cwd_);
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+        ::unsetenv("OVERTRAVEL_ROOT");
+    }
+    fs::path File() const { return root_ / "Corvane" / "setup.stp"; }
+
+    fs::path root_;
+    fs::path cwd_;
+};
+
+TEST_F(SettingsDiskTest, MissingFolderGivesDefaultsAndTheFirstSaveCreatesIt) {
+    settings = Settings{};
+    LoadSettings();
+    EXPECT_EQ(settings.graphRangeMax, 60);
+    EXPECT_EQ(settings.maxStrokes, 500);
+    EXPECT_EQ(settings.showZeroOvertravel, 1);
+    EXPECT_EQ(fs::current_path(), cwd_);
+
+    settings.specTopLimit = 41;
+    ASSERT_TRUE(SaveSettings());
+    EXPECT_EQ(fs::file_size(File()), 42u);
+    EXPECT_FALSE(fs::exists(File().string() + ".new"));
+    EXPECT_EQ(fs::current_path(), cwd_);
+    settings = Settings{};
+    LoadSettings();
+    EXPECT_EQ(settings.specTopLimit, 41);
+}
+
+TEST_F(SettingsDiskTest, ShortFileOnDiskTakesTheMissingDefaults) {
+    fs::create_directories(File().parent_path());
+    Settings s = Settings::Defaults();
+    s.speedMax = 500;
+    s.showZeroOvertravel = 0;
+    const auto bytes = EncodeSettings(s);
+    std::ofstream(File(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 41);
+    LoadSettings();
+    EXPECT_EQ(settings.speedMax, 500);
+    EXPECT_EQ(settings.showZeroOvertravel, 1);
+}
+
+TEST_F(SettingsDiskTest, FailedSaveSaysSoAndKeepsTheOldFile) {
+    settings = Settings::Defaults();
+    ASSERT_TRUE(SaveSettings());
+    fs::create_directory(File().string() + ".new");  // the new file cannot be written
+    settings.specTopLimit = 99;
+    EXPECT_FALSE(SaveSettings());
+    LoadSettings();
+    EXPECT_EQ(settings.specTopLimit, 30);
+}
+
+TEST_F(SettingsDiskTest, FolderThatCannotBeMadeFailsTheSave) {
+    std::ofstream(root_ / "Corvane") << "a file where the folder belongs";
+    settings = Settings::Defaults();
+    EXPECT_FALSE(SaveSettings());
+}
+
+}  // namespace

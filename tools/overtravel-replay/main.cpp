@@ -1,0 +1,68 @@
+// overtravel-replay: runs the measuring engine on a recording, headless and in virtual time,
+// exactly as the live program runs it, and prints what happened as CSV.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "replay.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: overtravel-replay [--setup FILE] [--screen WxH] RECORDING\n";
+
+int Usage(const char* problem) {
+    if (problem) std::fprintf(stderr, "overtravel-replay: %s\n", problem);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+bool ParseScreen(std::string_view text, int* w, int* h) {
+    int width = 0, height = 0;
+    char x = 0, extra = 0;
+    const std::string s(text);
+    if (std::sscanf(s.c_str(), "%d%c%d%c", &width, &x, &height, &extra) != 3) return false;
+    if ((x != 'x' && x != 'X') || width < 200 || height < 200 || width > 16384 || height > 16384)
+        return false;
+    *w = width;
+    *h = height;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ReplayOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--setup") {
+            if (!hasValue) return Usage("--setup needs a file");
+            options.setupFile = argv[++i];
+        } else if (arg == "--screen") {
+            if (!hasValue || !ParseScreen(argv[i + 1], &options.width, &options.height))
+                return Usage("--screen takes WxH, each from 200 to 16384");
+            ++i;
+        } else if (arg.starts_with("-")) {
+            return Usage(("unknown option " + std::string(arg)).c_str());
+        } else if (options.recording.empty()) {
+            options.recording = arg;
+        } else {
+            return Usage("one recording only");
+        }
+    }
+    if (options.recording.empty()) return Usage("no recording given");
+
+    std::string error;
+    if (!RunReplay(options, stdout, &error)) {
+        std::fprintf(stderr, "overtravel-replay: %s\n", error.c_str());
+        return 2;
+    }
+    return 0;
+}
