@@ -189,8 +189,12 @@ namespace {
 // The output writes since the last call, as "bit=value" words.
 std::string Writes() {
     std::string s;
-    for (const daq::BitWrite& w : daq::BoardZero().TakeBitWrites())
-        s += (s.empty() ? "" : " ") + std::to_string(w.bit) + "=" + std::to_string(w.value);
+    for (const daq::BitWrite& w : daq::BoardZero().TakeBitWrites()) {
+        if (!s.empty()) s += ' ';
+        s += std::to_string(w.bit);
+        s += '=';
+        s += std::to_string(w.value);
+    }
     return s;
 }
 
