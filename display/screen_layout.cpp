@@ -1,5 +1,9 @@
 #include "display/screen_layout.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "platform/gdi/numeric.h"
 
 ScreenLayout screenLayout;
@@ -24,12 +28,14 @@ void ComputeZeroOffset(int32_t graphRangeMax) {
     screenLayout.zeroOffset = static_cast<float>(graphRangeMax * 2.5 / (2.5 - h));
 }
 
-int32_t GaugeY(double volts) {
-    const ChartRect& g = screenLayout.voltGauge;
-    return g.bottom - gdi::TruncToInt((g.height - 3) * volts * 0.09803921568627452) - 3;
-}
-
 namespace {
+
+// bottom - trunc(offset) - lift, saturated: an offset that saturates on its own must not wrap.
+int32_t RowAbove(int32_t bottom, double offset, int32_t lift = 0) {
+    const int64_t row = int64_t{bottom} - gdi::TruncToInt(offset) - lift;
+    return static_cast<int32_t>(std::clamp<int64_t>(row, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
 
 // Clamps the stored band into the chart as it is filled; false when it lies off the chart.
 bool ClampBand(PanelState& p) {
@@ -42,16 +48,27 @@ bool ClampBand(PanelState& p) {
 
 int32_t ChartY(double v, double zero, double top) {
     const ChartRect& c = screenLayout.overtravelChart;
-    return c.bottom - gdi::TruncToInt(c.height * (v - zero) / (top - zero));
+    return RowAbove(c.bottom, c.height * (v - zero) / (top - zero));
 }
 
 }  // namespace
+
+int32_t GaugeY(double volts) {
+    const ChartRect& g = screenLayout.voltGauge;
+    return RowAbove(g.bottom, (g.height - 3) * volts * 0.09803921568627452, 3);
+}
 
 bool ComputePanelBands(int32_t specTopLimit, int32_t specLowLimit, int32_t graphRangeMax) {
     PanelState& p = panelState;
     p.gaugeBandTop = GaugeY(3);
     p.gaugeBandBottom = GaugeY(1);
     const double zero = screenLayout.zeroOffset;
+    const double span = graphRangeMax - zero;
+    if (!std::isfinite(span) || span == 0) {
+        // A scale without a span has no place for the limits: the band stays off the chart.
+        p.specBandTop = p.specBandBottom = screenLayout.overtravelChart.bottom;
+        return false;
+    }
     p.specBandTop = ChartY(specTopLimit, zero, graphRangeMax);
     p.specBandBottom = ChartY(specLowLimit, zero, graphRangeMax);
     return ClampBand(p);
