@@ -47,7 +47,7 @@ int32_t recordedPeakIndex = -1;
 void RecordStroke(float overtravel, int32_t speed) {
     StrokeHistory& h = strokeHistory;
     RunState& r = runState;
-    Screen().StrokeRecorded(overtravel, speed, recordedPeakIndex);
+    Observer().StrokeRecorded(overtravel, speed, recordedPeakIndex);
     const uint32_t w = h.writeIndex;
     h.overtravel[w] = overtravel;
     h.speed[w] = speed;
@@ -141,7 +141,7 @@ namespace {
 void SetBanner(bool& flag, Banner banner, bool shown) {
     if (flag == shown) return;
     flag = shown;
-    Screen().BannerChanged(banner, shown);
+    Observer().BannerChanged(banner, shown);
 }
 
 }  // namespace
@@ -281,11 +281,11 @@ void ShowSensorVoltage(float volts) {
         if (out && a.sensorGapState != 1) {
             Screen().ShowStatusTile(StatusSlot::D, StatusTile::SensorGapBad);
             a.sensorGapState = 1;
-            Screen().SensorGapChanged(1);
+            Observer().SensorGapChanged(1);
         } else if (!out && a.sensorGapState != 0) {
             Screen().ShowStatusTile(StatusSlot::D, StatusTile::SensorGapGood);
             a.sensorGapState = 0;
-            Screen().SensorGapChanged(0);
+            Observer().SensorGapChanged(0);
         }
     }
     if (settings.protectionEnabled) SetOutputBit(PROTECTION_ARMED_BIT, a.sensorGapState == 1 ? 0 : 1);

@@ -49,3 +49,6 @@ void ClearPressAgain();
 
 // Drives an output bit of the auxiliary port (every write is made, repeated values included).
 void SetOutputBit(int bit, int value);
+// After measuring has ended, whatever the way out: nothing watches the bodymaker any more, so
+// protection is disarmed and the alarm output released.
+void MakeOutputsSafe();

@@ -33,13 +33,6 @@ public:
     virtual void ClearPressAgainArea() = 0;
     // The window stays open but blank after "Hardware not detected" was cancelled.
     virtual void BlankForMissingBoard() = 0;
-
-    // Not drawing: told when a banner's flag or the sensor gap state changes, for the logs.
-    virtual void BannerChanged(Banner, bool /*shown*/) {}
-    virtual void SensorGapChanged(int32_t /*state*/) {}
-    // A stroke goes into the history; its peak lies at this ring position.
-    virtual void StrokeRecorded(float /*overtravel*/, int32_t /*speed*/, int32_t /*peakIndex*/) {}
-    virtual void OutputWritten(int /*bit*/, int /*value*/) {}
 };
 
 // Draws nothing; the start-up value, so the engine can run without a screen.
@@ -63,3 +56,17 @@ public:
 // The screen the engine draws on; never null.
 EngineScreen& Screen();
 void SetScreen(EngineScreen* screen);  // null restores the NullScreen
+
+// Told what the engine did, apart from drawing: for the replay tool's rows and the tests.
+class EngineObserver {
+public:
+    virtual ~EngineObserver() = default;
+    virtual void BannerChanged(Banner, bool /*shown*/) {}
+    virtual void SensorGapChanged(int32_t /*state*/) {}
+    // A stroke goes into the history; its peak lies at this ring position.
+    virtual void StrokeRecorded(float /*overtravel*/, int32_t /*speed*/, int32_t /*peakIndex*/) {}
+    virtual void OutputWritten(int /*bit*/, int /*value*/) {}
+};
+
+EngineObserver& Observer();
+void SetObserver(EngineObserver* observer);  // null: nobody listens

@@ -16,10 +16,14 @@ bool chartFullRedraw = false;
 namespace {
 NullScreen nullScreen;
 EngineScreen* currentScreen = &nullScreen;
+EngineObserver nobody;
+EngineObserver* currentObserver = &nobody;
 }  // namespace
 
 EngineScreen& Screen() { return *currentScreen; }
 void SetScreen(EngineScreen* screen) { currentScreen = screen ? screen : &nullScreen; }
+EngineObserver& Observer() { return *currentObserver; }
+void SetObserver(EngineObserver* observer) { currentObserver = observer ? observer : &nobody; }
 
 void ResetEngineRecords() {
     // The history arrays are large: reset the bookkeeping, not the slots.

@@ -7,11 +7,17 @@
 #include "display/screen_layout.h"
 #include "settings/settings.h"
 
-void ScreenLog::DrawPanels() {
-    Add(ScreenEvent::Kind::DrawPanels);
+void HeadlessScreen::DrawPanels() {
     // The gauge's band is where the sensor bar's colours change.
     ComputePanelBands(settings.specTopLimit, settings.specLowLimit, settings.graphRangeMax);
     chartFullRedraw = true;
+}
+
+void HeadlessScreen::PlotTrends() { UpdatePlotState(); }
+
+void ScreenLog::DrawPanels() {
+    Add(ScreenEvent::Kind::DrawPanels);
+    HeadlessScreen::DrawPanels();
 }
 
 void ScreenLog::StrokeRecorded(float overtravel, int32_t speed, int32_t peakIndex) {
@@ -20,10 +26,9 @@ void ScreenLog::StrokeRecorded(float overtravel, int32_t speed, int32_t peakInde
     Record(e);
 }
 
-// Without a chart the plotted window is still counted, since its growth depends on the count.
 void ScreenLog::PlotTrends() {
     Add(ScreenEvent::Kind::PlotTrends, chartFullRedraw);
-    UpdatePlotState();
+    HeadlessScreen::PlotTrends();
 }
 
 size_t ScreenLog::Count(ScreenEvent::Kind kind) const {

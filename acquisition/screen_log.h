@@ -1,5 +1,5 @@
-// An EngineScreen that draws nothing and keeps a log of what it was asked to draw, for the
-// replay tool and the tests.
+// Screens that draw nothing: one that only keeps the engine's drawing state, and one that also
+// logs every call and every notice, for the tests.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,16 @@ struct ScreenEvent {
     float value = 0;                            // a stroke's overtravel
 };
 
-class ScreenLog : public EngineScreen {
+// Draws nothing, but keeps what drawing keeps besides pixels: the panels' bands and the
+// plot's state. The engine runs on it exactly as on the live screen.
+class HeadlessScreen : public NullScreen {
 public:
-    // The panels leave the charts to be redrawn whole, with or without a screen.
+    void DrawPanels() override;
+    void PlotTrends() override;
+};
+
+class ScreenLog : public HeadlessScreen, public EngineObserver {
+public:
     void DrawPanels() override;
     void ClearCharts() override { Add(ScreenEvent::Kind::ClearCharts); }
     void DrawChartAxes() override { Add(ScreenEvent::Kind::DrawChartAxes); }
@@ -43,6 +50,7 @@ public:
     void ShowPressAgainText() override { Add(ScreenEvent::Kind::ShowPressAgain); }
     void ClearPressAgainArea() override { Add(ScreenEvent::Kind::ClearPressAgain); }
     void BlankForMissingBoard() override { Add(ScreenEvent::Kind::BlankForMissingBoard); }
+    // What the engine tells its observer is logged too.
     void BannerChanged(Banner banner, bool shown) override {
         Add(ScreenEvent::Kind::Banner, int32_t(banner), shown);
     }

@@ -1,10 +1,12 @@
 #include "resources/resources.h"
 
 void RegisterRunDialogs();
+void RegisterMainDialogs();
 
 void RegisterResources() {
     static bool done = false;
     if (done) return;
     done = true;
     RegisterRunDialogs();
+    RegisterMainDialogs();
 }

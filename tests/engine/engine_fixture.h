@@ -21,8 +21,12 @@ protected:
         chartFullRedraw = true;  // as the first paint's panels leave it
         runState.repaintOvertravel = settings.specLowLimit + 0.01f;
         SetScreen(&log);
+        SetObserver(&log);
     }
-    void TearDown() override { SetScreen(nullptr); }
+    void TearDown() override {
+        SetScreen(nullptr);
+        SetObserver(nullptr);
+    }
 
     // Records n strokes of the given overtravel, each with a measured speed.
     void Strokes(int n, float overtravel, int32_t speed = 300) {

@@ -62,12 +62,14 @@ protected:
         ComputeScreenLayout(1024, 768);
         ComputeZeroOffset(settings.graphRangeMax);
         SetScreen(&log);
+        SetObserver(&log);
         log.DrawPanels();  // the first paint
         runState.repaintOvertravel = settings.specLowLimit + 0.01f;
         EnterNoStrokeState(false);
     }
     void TearDown() override {
         SetScreen(nullptr);
+        SetObserver(nullptr);
         daq::ResetBoardZero();
         ::unsetenv("OVERTRAVEL_ROOT");
         fs::remove_all(root_);

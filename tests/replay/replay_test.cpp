@@ -95,12 +95,38 @@ TEST_F(ReplayToolTest, PrintsStrokesWithTheirSamplesAndTheHistory) {
     const std::vector<std::string> history = Lines(run.out, "history,");
     ASSERT_EQ(history.size(), strokes.size());
     EXPECT_EQ(history[0], "history,0,20.000,300") << "the first stroke takes the second's speed";
-    const std::vector<std::string> outputs{"output,0,1,0", "output,0,0,1"};
+    const std::vector<std::string> outputs{"output,0,1,0", "output,0,0,1", "output,30000,1,0",
+                                           "output,30000,0,1"};
     EXPECT_EQ(Lines(run.out, "output,"), outputs);
     const std::regex row(R"((banner,\d+,(in_spec|over_spec|under_spec|double_dome),(on|off))|)"
                          R"((sensor_gap,\d+,[01],))");
     for (const std::string& line : Lines(run.out, "banner,")) EXPECT_TRUE(std::regex_match(line, row)) << line;
     EXPECT_EQ(Lines(run.out, "banner,")[0], "banner,12600,in_spec,on");
+}
+
+// The width and height of a PNG file, from its header.
+std::pair<uint32_t, uint32_t> PngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    auto be = [&](int at) { return uint32_t(h[at]) << 24 | h[at + 1] << 16 | h[at + 2] << 8 | h[at + 3]; };
+    return {be(16), be(20)};
+}
+
+TEST_F(ReplayToolTest, DrawsTheMainWindowAtTheInstantAsked) {
+    const std::string recording = Write("spikes.u16", Spikes());
+    const ToolRun plain = Replay(recording);
+    for (const char* at : {"", "--at 1.5 "}) {
+        const fs::path png = dir_ / "screen.png";
+        const ToolRun run = Replay("--screen 800x600 --png " + png.string() + " " + at + recording);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(PngSize(png), std::make_pair(800u, 600u)) << at;
+        EXPECT_EQ(run.out, plain.out) << "the same rows whether or not the screen is drawn";
+        fs::remove(png);
+    }
+    const ToolRun bad = Replay("--png " + (dir_ / "no-folder" / "x.png").string() + " " + recording);
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("x.png"), std::string::npos);
 }
 
 TEST_F(ReplayToolTest, BadInputIsOneLineAndExitCodeTwo) {
@@ -116,6 +142,8 @@ TEST_F(ReplayToolTest, BadInputIsOneLineAndExitCodeTwo) {
         {"--setup " + (dir_ / "none.stp").string() + " " + good},
         {"--screen 10x10 " + good},
         {"--frobnicate " + good},
+        {"--at 3 " + good},
+        {"--png out.png --at -1 " + good},
     };
     for (const Case& c : cases) {
         const ToolRun run = Replay(c.args);

@@ -12,7 +12,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: overtravel-replay [--setup FILE] [--screen WxH] RECORDING\n";
+    "usage: overtravel-replay [--setup FILE] [--screen WxH] [--png FILE [--at SECONDS]] "
+    "RECORDING\n";
 
 int Usage(const char* problem) {
     if (problem) std::fprintf(stderr, "overtravel-replay: %s\n", problem);
@@ -49,6 +50,16 @@ int main(int argc, char** argv) {
             if (!hasValue || !ParseScreen(argv[i + 1], &options.width, &options.height))
                 return Usage("--screen takes WxH, each from 200 to 16384");
             ++i;
+        } else if (arg == "--png") {
+            if (!hasValue) return Usage("--png needs a file");
+            options.pngFile = argv[++i];
+        } else if (arg == "--at") {
+            char* end = nullptr;
+            options.atSeconds = hasValue ? std::strtod(argv[i + 1], &end) : -1;
+            if (!hasValue || end == argv[i + 1] || *end != '\0' || !(options.atSeconds >= 0) ||
+                options.atSeconds > 1e6)
+                return Usage("--at takes a number of seconds, 0 or more");
+            ++i;
         } else if (arg.starts_with("-")) {
             return Usage(("unknown option " + std::string(arg)).c_str());
         } else if (options.recording.empty()) {
@@ -58,6 +69,7 @@ int main(int argc, char** argv) {
         }
     }
     if (options.recording.empty()) return Usage("no recording given");
+    if (options.atSeconds >= 0 && options.pngFile.empty()) return Usage("--at goes with --png");
 
     std::string error;
     if (!RunReplay(options, stdout, &error)) {

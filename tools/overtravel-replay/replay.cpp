@@ -9,55 +9,50 @@
 #include "acquisition/run_loop.h"
 #include "acquisition/run_state.h"
 #include "acquisition/screen_log.h"
+#include "app/main_dialog.h"
 #include "display/screen_layout.h"
 #include "platform/backend/backend.h"
 #include "platform/daq/device.h"
 #include "platform/daq/replay.h"
+#include "platform/gdi/numeric.h"
 #include "platform/os/clock.h"
 #include "platform/ui/app.h"
+#include "platform/ui/message_queue.h"
 #include "platform/ui/system.h"
+#include "resources/resources.h"
 #include "settings/settings.h"
 
 namespace {
 
-// Prints the events the replay is asked for, as they happen; draws nothing.
-class CsvScreen : public ScreenLog {
+// Prints the rows the replay is asked for, as the engine tells them.
+class CsvObserver : public EngineObserver {
 public:
-    explicit CsvScreen(std::FILE* out) : out_(out) {}
+    explicit CsvObserver(std::FILE* out) : out_(out) {}
 
-protected:
-    void Record(const ScreenEvent& e) override {
-        const uint64_t count = daq::BoardZero().SamplesWritten();
-        switch (e.kind) {
-            case ScreenEvent::Kind::Stroke:
-                std::fprintf(out_, "stroke,%llu,%.3f,%d\n",
-                             static_cast<unsigned long long>(PeakSample(count, e.b)),
-                             static_cast<double>(e.value), e.a);
-                break;
-            case ScreenEvent::Kind::Banner:
-                std::fprintf(out_, "banner,%llu,%s,%s\n", static_cast<unsigned long long>(count),
-                             BannerName(static_cast<Banner>(e.a)), e.b ? "on" : "off");
-                break;
-            case ScreenEvent::Kind::SensorGap:
-                std::fprintf(out_, "sensor_gap,%llu,%d,\n", static_cast<unsigned long long>(count),
-                             e.a);
-                break;
-            case ScreenEvent::Kind::Output:
-                std::fprintf(out_, "output,%llu,%d,%d\n", static_cast<unsigned long long>(count),
-                             e.a, e.b);
-                break;
-            default:
-                break;
-        }
+    void StrokeRecorded(float overtravel, int32_t speed, int32_t peakIndex) override {
+        std::fprintf(out_, "stroke,%llu,%.3f,%d\n", Ull(PeakSample(Delivered(), peakIndex)),
+                     static_cast<double>(overtravel), speed);
+    }
+    void BannerChanged(Banner banner, bool shown) override {
+        std::fprintf(out_, "banner,%llu,%s,%s\n", Ull(Delivered()), BannerName(banner),
+                     shown ? "on" : "off");
+    }
+    void SensorGapChanged(int32_t state) override {
+        std::fprintf(out_, "sensor_gap,%llu,%d,\n", Ull(Delivered()), state);
+    }
+    void OutputWritten(int bit, int value) override {
+        std::fprintf(out_, "output,%llu,%d,%d\n", Ull(Delivered()), bit, value);
     }
 
 private:
+    static uint64_t Delivered() { return daq::BoardZero().SamplesWritten(); }
+    static unsigned long long Ull(uint64_t v) { return static_cast<unsigned long long>(v); }
     // The sample number of a ring position among the `count` samples delivered so far: the
     // newest one, count - 1, lies at ring position (count - 1) mod the ring size.
     static uint64_t PeakSample(uint64_t count, int32_t peakIndex) {
         if (count == 0 || peakIndex < 0) return 0;
         const auto newest = static_cast<int32_t>((count - 1) % RING_SIZE);
-        const uint64_t back = static_cast<uint64_t>(RingOffset(newest, -peakIndex));
+        const auto back = static_cast<uint64_t>(RingOffset(newest, -peakIndex));
         return back <= count - 1 ? count - 1 - back : 0;
     }
 
@@ -78,6 +73,30 @@ void StartUpState(const Settings& loaded, int width, int height) {
     runState.repaintPreviousOvertravel = 10000;
     runState.repaintOvertravel = settings.specLowLimit + 0.01f;
     EnterNoStrokeState(false);
+}
+
+// The monitor itself, in the offscreen backend: its main window measures the recording, and
+// the screen is captured at the instant asked for, or when the recording has ended.
+bool RunMainWindow(const Settings& loaded, const ReplayOptions& options, std::string* error) {
+    RegisterResources();
+    const int64_t atUs = options.atSeconds < 0 ? -1 : gdi::TruncToInt64(options.atSeconds * 1e6);
+    bool captured = false;
+    bool written = false;
+    auto capture = [&] {
+        if (captured) return;
+        captured = true;
+        written = ui::WriteScreenPng(options.pngFile);
+    };
+    CMainDlg dialog;
+    dialog.settingsOverride = loaded;
+    if (atUs >= 0) ui::ScheduleAtUs(atUs, capture);
+    dialog.afterMeasuring = [&](RunEnd) {
+        capture();
+        dialog.EndDialog(IDOK);
+    };
+    dialog.DoModal();
+    if (!written) *error = options.pngFile + ": the screen could not be written as PNG";
+    return written;
 }
 
 void PrintHistory(std::FILE* out) {
@@ -114,13 +133,22 @@ bool RunReplay(const ReplayOptions& options, std::FILE* out, std::string* error)
     daq::BoardZero().Reset(std::move(board));
     daq::BoardZero().SetDeliveryBlock(100);
 
-    CsvScreen screen(out);
-    SetScreen(&screen);
-    StartUpState(loaded, options.width, options.height);
+    CsvObserver rows(out);
+    SetObserver(&rows);
     std::fputs("event,sample,a,b\n", out);
-    RunAcquisition(nullptr);
+    bool ok = true;
+    if (options.pngFile.empty()) {
+        HeadlessScreen screen;
+        SetScreen(&screen);
+        StartUpState(loaded, options.width, options.height);
+        RunAcquisition(nullptr);
+        MakeOutputsSafe();  // as the main window does when measuring has ended
+        SetScreen(nullptr);
+    } else {
+        ok = RunMainWindow(loaded, options, error);
+    }
     PrintHistory(out);
-    SetScreen(nullptr);
+    SetObserver(nullptr);
     ui::Stop();
-    return std::fflush(out) == 0;
+    return std::fflush(out) == 0 && ok;
 }

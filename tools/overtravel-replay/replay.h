@@ -9,6 +9,8 @@ struct ReplayOptions {
     std::string setupFile;  // empty: the default settings
     int width = 1024;
     int height = 768;
+    std::string pngFile;    // also render the main window into this PNG
+    double atSeconds = -1;  // the instant of the picture; the end of the recording when < 0
 };
 
 // Prints the CSV rows to `out`. False, with a one-line reason, when the recording or the

@@ -1,0 +1,220 @@
+#include "app/main_dialog.h"
+
+#include "acquisition/engine.h"
+#include "acquisition/run_loop.h"
+#include "acquisition/run_state.h"
+#include "display/palette.h"
+#include "display/panels.h"
+#include "display/screen_layout.h"
+#include "display/tiles.h"
+#include "platform/daq/cbw.h"
+#include "platform/ui/message_map.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/ui.h"
+#include "resources/resources.h"
+#include "settings/settings.h"
+
+// ---- The run's drawing context ------------------------------------------------------------
+
+void MainScreen::BeginRun() {
+    dc_.emplace(&window_);
+    dc_->SetTextColor(colValueText);
+    dc_->SetBkMode(gdi::BkMode::Transparent);
+    dc_->SetTextAlign(gdi::TextAlign::Left);
+    dc_->SelectBrush(brushDialogFace);
+    SetDC(&*dc_);
+}
+
+void MainScreen::EndRun() {
+    SetDC(nullptr);
+    dc_.reset();
+}
+
+// ---- Dialog boxes of the main window ------------------------------------------------------
+
+CAboutOvertravelDlg::CAboutOvertravelDlg(CWnd* parent) : CDialog(IDD_ABOUT_OVERTRAVEL, parent) {}
+CCloseDlg::CCloseDlg(CWnd* parent) : CDialog(IDD_CLOSE, parent) {}
+
+// ---- Start-up -----------------------------------------------------------------------------
+
+CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD_MAIN, parent), screen_(*this) {
+    icon_ = LoadIcon(IDI_MAIN);
+    SetScreen(&screen_);
+}
+
+CMainDlg::~CMainDlg() { SetScreen(nullptr); }
+
+const ui::MessageMap* CMainDlg::GetMessageMap() const {
+    static const ui::MessageMap map{
+        ui::OnSysCommand(&CMainDlg::OnSysCommand),
+        ui::OnMessage(WM_PAINT, &CMainDlg::OnPaint),
+        ui::OnQueryDragIcon(&CMainDlg::OnQueryDragIcon),
+        ui::OnCommand(IDC_START, &CMainDlg::OnStart),
+        ui::OnCommand(IDC_STOP, &CMainDlg::OnStop),
+        ui::OnMessage(WM_CLOSE, &CMainDlg::OnClose),
+        ui::OnCommand(IDC_SETUP, &CMainDlg::OnSetup),
+        ui::OnCommand(IDC_CLOSE, &CMainDlg::OnCloseButton),
+        ui::OnCommand(IDC_SIGNATURE, &CMainDlg::OnSignature),
+        ui::OnCommand(IDC_DELETE_DATA, &CMainDlg::OnDeleteData),
+        ui::OnCommand(IDC_OPEN_SAVE, &CMainDlg::OnOpenSave),
+    };
+    return &map;
+}
+
+BOOL CMainDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CString about;
+    if (about.LoadString(IDS_ABOUTBOX) && !about.IsEmpty()) {
+        CMenu* menu = GetSystemMenu(FALSE);
+        menu->AppendMenu(MF_SEPARATOR);
+        menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+    }
+    SetIcon(icon_, TRUE);
+    SetIcon(icon_, FALSE);
+    PlaceLayout();
+
+    AlarmState& a = alarmState;
+    RunState& r = runState;
+    a.inSpecShown = a.overSpecShown = a.underSpecShown = a.doubleDomeShown = false;
+    r.noStrokeState = false;
+    a.sensorGapState = -1;
+    r.speedChartGap = 0;
+    r.pressAgainPending = r.closeRequested = r.stopRequested = false;
+    runLoop.turnWrapped = false;
+    firstPaint_ = true;
+    r.strokeSeenThisTurn = r.redrawPending = false;
+    r.lastOvertravel = -1;
+    r.firstStrokePending = true;
+    panelState.sensorBarLevel = 0;
+    r.lastSensorVolts = -1;
+
+    if (settingsOverride) {
+        settings = *settingsOverride;
+    } else {
+        LoadSettings();
+    }
+    StrokeHistory& h = strokeHistory;
+    h.windowSize = INITIAL_WINDOW_SIZE;
+    h.windowCount = 0;
+    h.writeIndex = 0;
+    h.wrapped = false;
+    h.windowStart = 0;
+    ComputeZeroOffset(settings.graphRangeMax);
+    return TRUE;
+}
+
+// Full screen on top; the layout follows the client area, the buttons along the bottom.
+void CMainDlg::PlaceLayout() {
+    const int w = GetSystemMetrics(SM_CXFULLSCREEN);
+    const int h = GetSystemMetrics(SM_CYMAXIMIZED);
+    SetWindowPos(&wndTopMost, 0, 0, w, h, SWP_SHOWWINDOW);
+    CRect client;
+    GetClientRect(&client);
+    const int W = client.Width();
+    const int H = client.Height();
+    ComputeScreenLayout(W, H);
+    struct Place { int id; double left; };
+    const Place buttons[] = {{IDC_OPEN_SAVE, 0.10}, {IDC_DELETE_DATA, 0.24}, {IDC_SIGNATURE, 0.38},
+                             {IDC_SETUP, 0.52}, {IDC_CLOSE, 0.66}};
+    for (const Place& p : buttons) {
+        CWnd* b = GetDlgItem(p.id);
+        if (!b) continue;
+        b->MoveWindow(Frac(p.left, W), Frac(0.84, H), Frac(0.12, W), Frac(0.06, H));
+        b->ShowWindow(SW_SHOW);
+    }
+}
+
+// ---- Painting -----------------------------------------------------------------------------
+
+void CMainDlg::OnPaint() {
+    CPaintDC dc(this);
+    if (IsIconic()) {
+        SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(static_cast<gdi::DC*>(&dc)), 0);
+        CRect client;
+        GetClientRect(&client);
+        const int x = (client.Width() - GetSystemMetrics(SM_CXICON) + 1) / 2;
+        const int y = (client.Height() - GetSystemMetrics(SM_CYICON) + 1) / 2;
+        DrawIcon(dc, x, y, icon_);
+    } else {
+        dc.SelectBrush(brushBackground);
+        dc.SelectPen(penNull);
+        dc.Rectangle(0, 0, screenLayout.screenWidth, screenLayout.screenHeight);
+    }
+    if (firstPaint_) StartMeasuring(dc);
+}
+
+void CMainDlg::StartMeasuring(gdi::DC& paintDC) {
+    PrepareTiles(paintDC);
+    DrawPanels(paintDC);
+    runState.previousOvertravel = 10000;
+    runState.repaintPreviousOvertravel = 10000;
+    runState.repaintOvertravel = settings.specLowLimit + 0.01f;
+    EnterNoStrokeState(false);
+    // Cleared first: every later paint is dispatched from inside the run loop.
+    firstPaint_ = false;
+    const RunEnd end = RunAcquisition(this);
+    MakeOutputsSafe();
+    // The pump took the quit message; post it again so that every loop unwinds and the process
+    // ends with code 0.
+    if (end == RunEnd::Quit) PostQuitMessage(0);
+    if (afterMeasuring) afterMeasuring(end);
+}
+
+// ---- Commands -----------------------------------------------------------------------------
+
+void CMainDlg::OnSysCommand(UINT id, LPARAM lParam) {
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutOvertravelDlg about(this);
+        about.DoModal();
+    } else {
+        DefWindowProc(WM_SYSCOMMAND, id, lParam);
+    }
+}
+
+void CMainDlg::OnStart() { RunAcquisition(this); }
+
+void CMainDlg::OnStop() { runState.stopRequested = true; }
+
+void CMainDlg::OnOK() {
+    runState.closeRequested = true;
+    CDialog::OnOK();
+}
+
+// The close box, Alt+F4 and the system menu's Close: no confirmation, no press-again rule.
+void CMainDlg::OnClose() {
+    SetOutputBit(PROTECTION_ARMED_BIT, 0);
+    SetOutputBit(ALARM_OUTPUT_BIT, 1);
+    cbStopIOBackground(0, AIFUNCTION);
+    runState.closeRequested = true;
+    EndDialog(IDCANCEL);
+}
+
+void CMainDlg::OnCloseButton() {
+    if (!ConfirmGuardedAction(true)) return;
+    CCloseDlg confirm(this);
+    if (confirm.DoModal() != IDCANCEL) {
+        cbStopIOBackground(0, AIFUNCTION);
+        SetOutputBit(PROTECTION_ARMED_BIT, 0);
+        runState.closeRequested = true;
+        EndDialog(IDCANCEL);
+    }
+    strokeAnalyzer.ClearCandidate();
+}
+
+// The dialogs of these buttons are still to come; the guard and its outputs work already.
+void CMainDlg::OnSetup() {
+    if (!ConfirmGuardedAction(true)) return;
+    strokeAnalyzer.ClearCandidate();
+}
+
+void CMainDlg::OnSignature() {
+    if (!ConfirmGuardedAction(true)) return;
+    strokeAnalyzer.ClearCandidate();
+}
+
+void CMainDlg::OnDeleteData() {
+    if (!ConfirmGuardedAction(false)) return;
+    strokeAnalyzer.ClearCandidate();
+}
+
+void CMainDlg::OnOpenSave() { ConfirmGuardedAction(true); }

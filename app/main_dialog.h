@@ -1,0 +1,75 @@
+// The main window: a full-screen modal dialog whose first paint starts measuring. Everything
+// else (buttons, later paints, every dialog) runs nested inside the run loop it enters.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "acquisition/run_loop.h"
+
+#include "display/live_screen.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/dialog.h"
+#include "settings/settings.h"
+
+class CMainDlg;
+
+// The engine's drawing, on the main window's client area for the length of a run.
+class MainScreen : public LiveScreen {
+public:
+    explicit MainScreen(CWnd& window) : window_(window) {}
+    void BeginRun() override;
+    void EndRun() override;
+
+private:
+    CWnd& window_;
+    std::optional<CClientDC> dc_;
+};
+
+class CMainDlg : public CDialog {
+public:
+    explicit CMainDlg(CWnd* parent = nullptr);
+    ~CMainDlg() override;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    // Escape does nothing: the main window closes only by Close, the close box or Enter.
+    void OnCancel() override {}
+    const ui::MessageMap* GetMessageMap() const override;
+
+    // Called when measuring has ended, after the outputs were made safe; the replay tool
+    // captures the screen and quits here.
+    std::function<void(RunEnd)> afterMeasuring;
+    // Settings to start with instead of reading setup.stp (the replay tool's --setup).
+    std::optional<Settings> settingsOverride;
+    MainScreen& LiveView() { return screen_; }
+
+private:
+    void PlaceLayout();
+    void OnPaint();
+    void OnSysCommand(UINT id, LPARAM lParam);
+    HICON OnQueryDragIcon() { return icon_; }
+    void OnStart();
+    void OnStop();
+    void OnClose();
+    void OnCloseButton();
+    void OnSetup();
+    void OnSignature();
+    void OnDeleteData();
+    void OnOpenSave();
+    void StartMeasuring(gdi::DC& paintDC);
+
+    HICON icon_ = nullptr;
+    bool firstPaint_ = false;
+    MainScreen screen_;
+};
+
+class CAboutOvertravelDlg : public CDialog {
+public:
+    explicit CAboutOvertravelDlg(CWnd* parent = nullptr);
+};
+
+class CCloseDlg : public CDialog {
+public:
+    explicit CCloseDlg(CWnd* parent = nullptr);
+};

@@ -1,0 +1,157 @@
+// The whole monitor in the offscreen backend, on the simulated board in virtual time.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acquisition/run_state.h"
+#include "app/main_dialog.h"
+#include "display/palette.h"
+#include "display/panels.h"
+#include "display/screen_layout.h"
+#include "display/tiles.h"
+#include "platform/daq/device.h"
+#include "platform/ui/app.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/system.h"
+#include "platform/ui/test_driver.h"
+#include "resources/resources.h"
+#include "settings/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = fs::temp_directory_path() / "overtravel-main-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        ::setenv("OVERTRAVEL_ROOT", root_.c_str(), 1);  // no setup.stp: defaults; demo board
+        daq::ResetBoardZero();
+        ResetEngineRecords();
+        RegisterResources();
+    }
+    void TearDown() override {
+        daq::ResetBoardZero();
+        ::unsetenv("OVERTRAVEL_ROOT");
+        fs::remove_all(root_);
+    }
+    // The output writes since the last call, as "bit=value" words.
+    static std::vector<std::string> Writes() {
+        std::vector<std::string> w;
+        for (const daq::BitWrite& b : daq::BoardZero().TakeBitWrites())
+            w.push_back(std::to_string(b.bit) + "=" + std::to_string(b.value));
+        return w;
+    }
+    // The client-area pixel at (x, y) of the main window as the screen shows it.
+    static gdi::Color At(CWnd& w, int x, int y) {
+        CPoint p{x, y};
+        w.ClientToScreen(&p);
+        return ui::CaptureScreen().Pixel(p.x, p.y);
+    }
+
+    ui::test::Session session_{{1024, 768}};
+    CWinApp app_{"main-window-test"};
+    fs::path root_;
+};
+
+// Slot A's tile as the screen shows it: the middle of the slot.
+gdi::Point SlotMiddle(StatusSlot slot) {
+    const gdi::Point corner = StatusSlotCorner(slot);
+    const gdi::Size size = StatusTileSize();
+    return {corner.x + 4, corner.y + size.cy / 2};
+}
+
+TEST_F(MainWindowTest, ScreenAgreesWithTheEngineAndCloseNeedsTwoPressesWithProtection) {
+    Settings s = Settings::Defaults();
+    s.protectionEnabled = 1;
+    CMainDlg dlg;
+    dlg.settingsOverride = s;
+    struct Seen { bool inSpec, overSpec, bandPanel; gdi::Color slotA, value; float last; };
+    std::vector<Seen> seen;
+    auto look = [&](const char* name) {
+        ui::test::SaveScreen(name);
+        const gdi::Point a = SlotMiddle(StatusSlot::A);
+        const ChartRect& v = screenLayout.valueBox;
+        seen.push_back({alarmState.inSpecShown, alarmState.overSpecShown, false, At(dlg, a.x, a.y),
+                        At(dlg, v.left + 2, v.Top() + 4), runState.lastOvertravel});
+    };
+    std::vector<std::string> afterFirstPress;
+    ui::test::Script()
+        .Wait(15'000).Do([&] { look("monitor-15s.png"); })    // steady, in spec
+        .Wait(25'000).Do([&] { look("monitor-40s.png"); })    // overtravel over the limit
+        .Do([&] { Writes(); })
+        .Click(IDC_CLOSE)
+        .Do([&] { afterFirstPress = Writes(); ui::test::SaveScreen("monitor-press-again.png"); })
+        .Wait(1000).Do([&] { Writes(); }).Click(IDC_CLOSE)
+        .Wait(500).Do([&] { ui::test::SaveScreen("monitor-close-dialog.png"); })
+        .Click(IDOK);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].inSpec);
+    EXPECT_EQ(seen[0].slotA, colGood) << "the In Spec tile";
+    EXPECT_TRUE(seen[1].overSpec);
+    EXPECT_EQ(seen[1].slotA, colAlarm) << "the Over Spec tile";
+    for (const Seen& x : seen) EXPECT_EQ(x.value, colPanel) << "the value box";
+    EXPECT_GT(seen[1].last, settings.specTopLimit);
+    EXPECT_TRUE(afterFirstPress.empty()) << "the first press only asks to press again";
+    // The second press suspends protection and releases the held alarm; CLOSE stops and
+    // disarms; measuring then ends with protection off and the alarm output released.
+    const std::vector<std::string> tail = Writes();
+    ASSERT_GE(tail.size(), 4u);
+    EXPECT_EQ(tail[0], "1=0");
+    EXPECT_EQ(tail[tail.size() - 2], "1=0");
+    EXPECT_EQ(tail.back(), "0=1");
+    EXPECT_EQ(daq::BoardZero().OutputBit(1), 0);
+    EXPECT_EQ(daq::BoardZero().OutputBit(0), 1);
+}
+
+TEST_F(MainWindowTest, EveryWayOutLeavesTheOutputsSafe) {
+    struct Way { const char* name; std::function<void(CMainDlg&)> act; int result; };
+    const Way ways[] = {
+        {"Enter", [](CMainDlg&) { ui::test::PressKey(VK_RETURN); }, IDOK},
+        {"close box", [](CMainDlg& d) { ui::test::ClickAt(ui::test::CloseBoxOf(d)); }, IDCANCEL},
+        {"quit", [](CMainDlg&) { PostQuitMessage(0); }, -1},
+    };
+    for (const Way& way : ways) {
+        daq::ResetBoardZero();
+        ResetEngineRecords();
+        Settings s = Settings::Defaults();
+        s.protectionEnabled = 1;
+        CMainDlg dlg;
+        dlg.settingsOverride = s;
+        ui::test::Script().Wait(5'000).Do([&] { way.act(dlg); });
+        EXPECT_EQ(dlg.DoModal(), way.result) << way.name;
+        EXPECT_EQ(daq::BoardZero().OutputBit(1), 0) << way.name << ": protection disarmed";
+        EXPECT_EQ(daq::BoardZero().OutputBit(0), 1) << way.name << ": alarm output released";
+        EXPECT_TRUE(runState.closeRequested || std::string(way.name) == "quit") << way.name;
+    }
+}
+
+TEST_F(MainWindowTest, AboutBoxFromTheSystemMenu) {
+    CMainDlg dlg;
+    std::string caption;
+    ui::test::Script()
+        .Wait(2'000).ClickAt(ui::test::SystemMenuOf(dlg))
+        .Wait(200).Do([&] {
+            // The appended entry is the last row, after the separator.
+            CMenu* menu = dlg.GetSystemMenu(FALSE);
+            ui::test::ClickAt(ui::test::SystemMenuRow(menu->GetMenuItemCount() - 1));
+        })
+        .Wait(200).Do([&] {
+            if (CWnd* w = ui::test::ActiveWindow()) caption = w->WindowText();
+            ui::test::SaveScreen("monitor-about.png");
+        })
+        .Click(IDOK)
+        .Wait(200).PressKey(VK_RETURN);
+    dlg.DoModal();
+    EXPECT_EQ(caption, "About Overtravel");
+}
+
+}  // namespace
