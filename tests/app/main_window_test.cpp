@@ -1,8 +1,6 @@
 // The whole monitor in the offscreen backend, on the simulated board in virtual time.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,26 +18,19 @@
 #include "platform/ui/test_driver.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
+#include "tests/support/scratch_root.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "overtravel-main-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        ::setenv("OVERTRAVEL_ROOT", root_.c_str(), 1);  // no setup.stp: defaults; demo board
         daq::ResetBoardZero();
         ResetEngineRecords();
         RegisterResources();
     }
     void TearDown() override {
         daq::ResetBoardZero();
-        ::unsetenv("OVERTRAVEL_ROOT");
-        fs::remove_all(root_);
     }
     // The output writes since the last call, as "bit=value" words.
     static std::vector<std::string> Writes() {
@@ -55,9 +46,9 @@ protected:
         return ui::CaptureScreen().Pixel(p.x, p.y);
     }
 
+    testsupport::ScratchRoot root_;  // no setup.stp: the defaults; the demo board
     ui::test::Session session_{{1024, 768}};
     CWinApp app_{"main-window-test"};
-    fs::path root_;
 };
 
 // Slot A's tile as the screen shows it: the middle of the slot.

@@ -11,7 +11,7 @@
 #include "platform/daq/simulator.h"
 #include "platform/os/clock.h"
 #include "platform/os/paths.h"
-#include "tests/daq/scratch.h"
+#include "tests/support/scratch_root.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ protected:
     }
     static daq::Device& Board() { return daq::BoardZero(); }
 
-    daqtest::ScratchRoot root_;
+    testsupport::ScratchRoot root_;
     std::vector<uint16_t> ring_ = std::vector<uint16_t>(kRing);
 };
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/daq/config.h"
-#include "tests/daq/scratch.h"
+#include "tests/support/scratch_root.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ TEST(BoardConfigTest, NamesTheLineAndTheProblem) {
 }
 
 TEST(BoardConfigTest, AMissingFileIsTheDefaultAndNoError) {
-    daqtest::ScratchRoot root;
+    testsupport::ScratchRoot root;
     daq::BoardConfig c;
     c.kind = Kind::None;
     std::string error;
@@ -80,7 +80,7 @@ TEST(BoardConfigTest, AMissingFileIsTheDefaultAndNoError) {
 }
 
 TEST(BoardConfigTest, ARecordingIsLookedForBesideTheFile) {
-    daqtest::ScratchRoot root;
+    testsupport::ScratchRoot root;
     root.Write(root.BoardConfigFile(), "board = replay\nfile = runs/a.u16\n");
     daq::BoardConfig c;
     std::string error;
@@ -91,7 +91,7 @@ TEST(BoardConfigTest, ARecordingIsLookedForBesideTheFile) {
 }
 
 TEST(BoardConfigTest, ABoardThatCannotBeMadeIsAMissingBoard) {
-    daqtest::ScratchRoot root;
+    testsupport::ScratchRoot root;
     root.Write(root.BoardConfigFile(), "board = replay\nfile = nowhere.wav\n");
     std::string error;
     auto board = daq::LoadBoard("C:\\Program Files\\Measurement Computing\\DAQ\\CB.CFG", &error);

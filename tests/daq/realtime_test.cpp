@@ -7,7 +7,7 @@
 #include "platform/daq/device.h"
 #include "platform/daq/simulator.h"
 #include "platform/os/clock.h"
-#include "tests/daq/scratch.h"
+#include "tests/support/scratch_root.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
     // The board's thread must be gone before anyone touches the clock again.
     void TearDown() override { daq::ResetBoardZero(); }
 
-    daqtest::ScratchRoot root_;
+    testsupport::ScratchRoot root_;
     std::vector<uint16_t> ring_ = std::vector<uint16_t>(kRing);  // outlives the scan
 };
 

@@ -8,7 +8,7 @@
 
 #include "platform/daq/recording.h"
 #include "platform/daq/replay.h"
-#include "tests/daq/scratch.h"
+#include "tests/support/scratch_root.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::string ReadBytes(const std::filesystem::path& file) {
 class RecordingTest : public ::testing::Test {
 protected:
     std::string File(const std::string& name) const { return (root_.path() / name).string(); }
-    daqtest::ScratchRoot root_;
+    testsupport::ScratchRoot root_;
 };
 
 TEST_F(RecordingTest, RoundTripsInBothFormats) {

@@ -10,7 +10,7 @@
 
 #include "platform/daq/recording.h"
 #include "platform/daq/simulator.h"
-#include "tests/daq/scratch.h"
+#include "tests/support/scratch_root.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ protected:
     }
     std::string File(const char* name) const { return (root_.path() / name).string(); }
 
-    daqtest::ScratchRoot root_;
+    testsupport::ScratchRoot root_;
     std::string out_, err_;
 };
 

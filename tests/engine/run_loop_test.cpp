@@ -3,10 +3,8 @@
 #include "acquisition/run_loop.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <vector>
@@ -21,10 +19,9 @@
 #include "platform/ui/test_driver.h"
 #include "platform/ui/wnd.h"
 #include "settings/settings.h"
+#include "tests/support/scratch_root.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A stroke as the engine recorded it, with its peak as a sample number of the board's stream.
 struct Recorded {
@@ -52,10 +49,6 @@ protected:
 class RunLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "overtravel-run-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        ::setenv("OVERTRAVEL_ROOT", root_.c_str(), 1);
         daq::ResetBoardZero();
         ResetEngineRecords();
         settings = Settings::Defaults();
@@ -71,8 +64,6 @@ protected:
         SetScreen(nullptr);
         SetObserver(nullptr);
         daq::ResetBoardZero();
-        ::unsetenv("OVERTRAVEL_ROOT");
-        fs::remove_all(root_);
     }
 
     // Board 0 simulates `scenario`; its planned strokes are kept by sample number.
@@ -96,11 +87,11 @@ protected:
         return w;
     }
 
+    testsupport::ScratchRoot root_;
     ui::test::Session session_;
     CWinApp app_{"run-loop-test"};
     StreamLog log;
     std::map<uint64_t, daq::PlannedStroke> planned_;
-    fs::path root_;
 };
 
 TEST_F(RunLoopTest, DemoStrokesMeasureWhatTheSimulatorSent) {

@@ -81,9 +81,9 @@ TEST(SettingsFileTest, ShorterAndLongerFilesByLength) {
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/os/paths.h"
+#include "tests/support/scratch_root.h"
 
 namespace {
 
@@ -91,22 +91,11 @@ namespace fs = std::filesystem;
 
 class SettingsDiskTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "overtravel-settings-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        ::setenv("OVERTRAVEL_ROOT", root_.c_str(), 1);
-        cwd_ = fs::current_path();
-    }
-    void TearDown() override {
-        fs::current_path(cwd_);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-        ::unsetenv("OVERTRAVEL_ROOT");
-    }
-    fs::path File() const { return root_ / "Corvane" / "setup.stp"; }
+    void SetUp() override { cwd_ = fs::current_path(); }
+    void TearDown() override { fs::current_path(cwd_); }
+    fs::path File() const { return root_.path() / "Corvane" / "setup.stp"; }
 
-    fs::path root_;
+    testsupport::ScratchRoot root_;
     fs::path cwd_;
 };
 
@@ -151,7 +140,7 @@ TEST_F(SettingsDiskTest, FailedSaveSaysSoAndKeepsTheOldFile) {
 }
 
 TEST_F(SettingsDiskTest, FolderThatCannotBeMadeFailsTheSave) {
-    std::ofstream(root_ / "Corvane") << "a file where the folder belongs";
+    std::ofstream(root_.path() / "Corvane") << "a file where the folder belongs";
     settings = Settings::Defaults();
     EXPECT_FALSE(SaveSettings());
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/daq/recording.h"
+#include "tests/support/scratch_root.h"
 
 namespace {
 
@@ -52,22 +53,13 @@ std::vector<std::string> Lines(const std::string& text, const std::string& prefi
 
 class ReplayToolTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "overtravel-replay-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        ::setenv("OVERTRAVEL_ROOT", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("OVERTRAVEL_ROOT");
-        fs::remove_all(dir_);
-    }
     std::string Write(const std::string& name, const std::vector<uint16_t>& codes) {
         std::string error;
         EXPECT_TRUE(daq::WriteRecording((dir_ / name).string(), codes, &error)) << error;
         return (dir_ / name).string();
     }
-    fs::path dir_;
+    testsupport::ScratchRoot root_;
+    const fs::path& dir_ = root_.path();
 };
 
 // Two seconds at 2 V with 20-thou spikes (2.6 V/mm) every 2000 samples from sample 12000 on.

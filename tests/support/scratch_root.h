@@ -1,5 +1,5 @@
-// A folder of its own for one test, removed with it; with OVERTRAVEL_ROOT pointing into it,
-// the board layer reads no configuration of the user's.
+// A folder of its own for one test, removed with it. OVERTRAVEL_ROOT points into it, so the
+// program reads and writes none of the user's files (settings, measurements, board file).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace daqtest {
+namespace testsupport {
 
 class ScratchRoot {
 public:
@@ -47,4 +47,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace daqtest
+}  // namespace testsupport
