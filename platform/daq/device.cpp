@@ -110,6 +110,7 @@ ScanStatus Device::Snapshot() const {
 
 ScanStatus Device::Poll() {
     if (!scan_) return last_;
+    scan_->CatchUp();
     const bool ended = scan_->Ended();
     const uint64_t total = scan_->Total();
     if (!ended && total == lastPolled_) os::Clock::AdvanceUs(kIdlePollCostUs);

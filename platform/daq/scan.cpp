@@ -35,11 +35,19 @@ void Scan::Stop() {
     }
 }
 
+// Between polls the board keeps the ring filling on its own (a dialog may keep the program
+// from polling for seconds); each wake-up costs a little, so it wakes only every 10 ms.
 void Scan::RunThread(std::stop_token stop) {
     while (!stop.stop_requested()) {
-        Pump(os::Clock::NowUs());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        CatchUp();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+void Scan::CatchUp() {
+    if (os::Clock::Mode() != os::ClockMode::Real) return;
+    const std::lock_guard<std::mutex> lock(pumping_);
+    Pump(os::Clock::NowUs());
 }
 
 void Scan::SetDeliveryBlock(uint64_t block) {

@@ -8,11 +8,13 @@
 // Time drives the producer through one function, Pump(now): it writes every sample whose
 // moment has come, sample n at 100 us x n after the start, counted in whole samples from the
 // clock (never from accumulated fractions, which would drift). In real time a thread of the
-// board pumps every millisecond, in small blocks; in virtual time a clock listener pumps at
-// the end of each step, so the samples of a Sleep are in the ring before it returns.
+// board pumps every 10 ms and every status poll catches up to the present first; in virtual
+// time a clock listener pumps at the end of each step, so the samples of a Sleep are in the
+// ring before it returns.
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <span>
 #include <thread>
@@ -44,6 +46,11 @@ public:
     // it too.
     void Stop();
 
+    // Real time: writes every sample due by now before returning, as a poll of a USB board
+    // fetches the transfer in flight. The board's own thread only needs to keep up between
+    // polls, so it can sleep long, and a poll never sees data older than the present.
+    void CatchUp();
+
     // From now on nothing more arrives, while the scan still counts as running: a stalled
     // transfer, or a board pulled off its cable. Only a new scan starts the flow again.
     void Freeze() { frozen_.store(true, std::memory_order_release); }
@@ -61,6 +68,7 @@ private:
     std::atomic<bool> ended_{false};
     std::atomic<bool> frozen_{false};
     std::atomic<uint64_t> block_{1};
+    std::mutex pumping_;  // the board's thread and CatchUp take turns at producing
     int listener_ = 0;
     std::jthread thread_;  // last: it stops and joins before the rest goes
 };
