@@ -125,9 +125,10 @@ TEST_F(MainWindowTest, EveryWayOutLeavesTheOutputsSafe) {
     }
 }
 
-TEST_F(MainWindowTest, AboutBoxFromTheSystemMenu) {
+TEST_F(MainWindowTest, AboutBoxFromTheSystemMenuTakesItsOwnEnter) {
     CMainDlg dlg;
     std::string caption;
+    bool mainOpenAfterAbout = false;
     ui::test::Script()
         .Wait(2'000).ClickAt(ui::test::SystemMenuOf(dlg))
         .Wait(200).Do([&] {
@@ -139,10 +140,12 @@ TEST_F(MainWindowTest, AboutBoxFromTheSystemMenu) {
             if (CWnd* w = ui::test::ActiveWindow()) caption = w->WindowText();
             ui::test::SaveScreen("monitor-about.png");
         })
-        .Click(IDOK)
-        .Wait(200).PressKey(VK_RETURN);
-    dlg.DoModal();
+        .PressKey(VK_RETURN)  // closes the About box only
+        .Wait(200).Do([&] { mainOpenAfterAbout = !dlg.IsEnded(); })
+        .PressKey(VK_RETURN);  // now the main window's own Enter
+    EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(caption, "About Overtravel");
+    EXPECT_TRUE(mainOpenAfterAbout) << "Enter in a dialog over the main window is the dialog's";
 }
 
 }  // namespace
