@@ -1,0 +1,55 @@
+// Saving the live chart window into a measurement file and loading one in its place.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "database/measurement_file.h"
+
+// ---- The instant of a save --------------------------------------------------------------------
+
+// The local calendar time of a moment.
+SaveInstant LocalSaveInstant(std::time_t t);
+// The wall clock read once: the file name and the date text of a save both come from it.
+SaveInstant SaveInstantNow();
+// Replaces the wall clock (seconds since 1970) for tests; null restores it.
+void SetSaveClock(std::time_t (*clock)());
+
+// ---- Saving -----------------------------------------------------------------------------------
+
+// Strokes of the live chart window: from windowStart forward to the newest stroke, never more
+// than were recorded.
+uint32_t WindowStrokeCount();
+// The file's contents from lastSelection, the history's chart window, the run state, the
+// signature and the chart settings, with the date text of `when`.
+MeasurementFile CaptureMeasurement(const SaveInstant& when);
+void CaptureMeasurementInto(const SaveInstant& when, MeasurementFile* out);
+// Writes CaptureMeasurement(when) to `path` (a program path, relative to the current
+// directory or absolute) as a new file renamed into place. False, with no file left behind,
+// when it cannot be created or written.
+bool WriteMeasurement(std::string_view path, const SaveInstant& when);
+
+// Replaces the last 24 bytes of a valid measurement file with other chart settings, the rest
+// unchanged, again by a new file renamed into place. False when the file is not a readable
+// measurement or cannot be rewritten.
+bool RewriteChartSettings(std::string_view path, const ChartSettings& chart);
+
+// ---- Loading ----------------------------------------------------------------------------------
+
+enum class LoadResult { Loaded, CannotOpen, Damaged };
+
+// Reads at most `limit` bytes of a file; Damaged when it is longer.
+LoadResult ReadFileBounded(std::string_view path, size_t limit, std::vector<uint8_t>* bytes);
+
+// Reads the file and, only when all of it is valid, puts it in place of the live history,
+// the signature and the six chart settings, with its texts and statistics in
+// openedMeasurement (fileName is left to the caller). Nothing in memory changes otherwise.
+LoadResult LoadMeasurement(std::string_view path);
+// The same from bytes already read.
+LoadResult LoadMeasurementBytes(std::span<const uint8_t> bytes);
+// The second phase: applies a record that was read whole.
+void ApplyMeasurement(const MeasurementFile& m);

@@ -1,0 +1,87 @@
+// Fresh records, a scratch folder, and little-endian byte building for expected file contents.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "acquisition/run_state.h"
+#include "database/records.h"
+#include "settings/settings.h"
+
+namespace dbtest {
+
+// Expected bytes, built field by field independently of the writer.
+struct Bytes {
+    std::vector<uint8_t> b;
+    Bytes& U16(uint16_t v) {
+        b.push_back(static_cast<uint8_t>(v));
+        b.push_back(static_cast<uint8_t>(v >> 8));
+        return *this;
+    }
+    Bytes& U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+    Bytes& I32(int32_t v) { return U32(static_cast<uint32_t>(v)); }
+    Bytes& F32(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return U32(u);
+    }
+    Bytes& Text(const std::string& s) {
+        U32(static_cast<uint32_t>(s.size() + 1));
+        b.insert(b.end(), s.begin(), s.end());
+        b.push_back(0);
+        return *this;
+    }
+    Bytes& Raw(std::initializer_list<uint8_t> raw) {
+        b.insert(b.end(), raw);
+        return *this;
+    }
+};
+
+inline std::vector<uint8_t> ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteAll(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetEngineRecords();
+        ResetDatabaseRecords();
+        settings = Settings::Defaults();
+        std::string pattern = (std::filesystem::temp_directory_path() / "otr-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+    // Records strokes straight into the ring, as RecordStroke leaves the slots.
+    static void Slot(uint32_t i, float overtravel, int32_t speed) {
+        strokeHistory.overtravel[i] = overtravel;
+        strokeHistory.speed[i] = speed;
+    }
+    std::string File(const std::string& name) const { return (dir / name).string(); }
+
+    std::filesystem::path dir;
+};
+
+}  // namespace dbtest

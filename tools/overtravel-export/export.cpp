@@ -1,0 +1,181 @@
+#include "export.h"
+
+#include <charconv>
+#include <cmath>
+#include <span>
+
+#include "database/display_text.h"
+#include "database/measurement_io.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: overtravel-export [--csv] FILE\n";
+
+// The smallest settings file holds 33 bytes and the largest 42; every measurement is longer.
+constexpr size_t kSettingsMin = 33;
+
+template <typename T>
+std::string Array(std::span<const T> values, std::string (*format)(T)) {
+    std::string s = "[";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) s += ',';
+        s += format(values[i]);
+    }
+    return s + ']';
+}
+
+std::string JsonFloat(float v) { return FloatText(v, true); }
+std::string Int(int32_t v) { return std::to_string(v); }
+std::string Sample(uint16_t v) { return std::to_string(v); }
+
+class Object {
+public:
+    void Add(const char* key, const std::string& value) {
+        text_ += first_ ? "{\n" : ",\n";
+        first_ = false;
+        text_ += "  \"" + std::string(key) + "\": " + value;
+    }
+    std::string Close() { return text_ + "\n}\n"; }
+
+private:
+    std::string text_;
+    bool first_ = true;
+};
+
+// A short file is a settings file unless its name says otherwise.
+bool HasOtrExtension(std::string_view path) {
+    if (path.size() < 4) return false;
+    std::string ext(path.substr(path.size() - 4));
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return ext == ".otr";
+}
+
+int Fail(std::FILE* err, const std::string& problem) {
+    std::fprintf(err, "overtravel-export: %s\n", problem.c_str());
+    return 1;
+}
+
+}  // namespace
+
+std::string FloatText(float v, bool json) {
+    if (json && !std::isfinite(v)) return "null";
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, result.ptr);
+}
+
+std::string JsonString(std::string_view bytes) {
+    std::string s = "\"";
+    for (char c : DisplayText(bytes)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            s += escaped;
+        } else {
+            s += c;
+        }
+    }
+    return s + '"';
+}
+
+std::string MeasurementJson(const MeasurementFile& m) {
+    const MeasurementStatistics st = ComputeStatistics(m.overtravel, m.speed);
+    const bool strokes = !m.overtravel.empty();
+    Object o;
+    o.Add("kind", "\"measurement\"");
+    o.Add("plant", JsonString(m.plant));
+    o.Add("line", JsonString(m.line));
+    o.Add("bodymaker", JsonString(m.bodymaker));
+    o.Add("dateTime", JsonString(m.dateTime));
+    o.Add("strokeCount", std::to_string(m.overtravel.size()));
+    o.Add("overtravel", Array<float>(m.overtravel, JsonFloat));
+    o.Add("signatureOvertravel",
+          m.signatureOvertravel ? FloatText(*m.signatureOvertravel, true) : "null");
+    o.Add("speed", Array<int32_t>(m.speed, Int));
+    o.Add("signature", Array<uint16_t>(m.signature, Sample));
+    o.Add("lastBaseline", Int(m.lastBaseline));
+    o.Add("lastPeak", Sample(m.lastPeak));
+    o.Add("graphRangeMax", Int(m.chart.graphRangeMax));
+    o.Add("graphRangeMin", Int(m.chart.graphRangeMin));
+    o.Add("speedMax", Int(m.chart.speedMax));
+    o.Add("speedMin", Int(m.chart.speedMin));
+    o.Add("specTopLimit", Int(m.chart.specTopLimit));
+    o.Add("specLowLimit", Int(m.chart.specLowLimit));
+    // Without strokes there are no overtravel statistics.
+    o.Add("maxOvertravel", strokes ? JsonFloat(st.maxOvertravel) : "null");
+    o.Add("minOvertravel", strokes ? JsonFloat(st.minOvertravel) : "null");
+    o.Add("meanOvertravel", strokes ? JsonFloat(st.meanOvertravel) : "null");
+    o.Add("speedCount", std::to_string(st.speedCount));
+    o.Add("maxSpeed", Int(st.maxSpeed));
+    o.Add("minSpeed", Int(st.minSpeed));
+    o.Add("meanSpeed", Int(st.meanSpeed));
+    return o.Close();
+}
+
+std::string SettingsJson(const Settings& s) {
+    Object o;
+    o.Add("kind", "\"settings\"");
+    o.Add("units", Int(s.units));
+    o.Add("graphRangeMin", Int(s.graphRangeMin));
+    o.Add("graphRangeMax", Int(s.graphRangeMax));
+    o.Add("specTopLimit", Int(s.specTopLimit));
+    o.Add("specLowLimit", Int(s.specLowLimit));
+    o.Add("sensitivity", JsonFloat(s.sensitivity));
+    o.Add("doubleDomeSensitivity", Int(s.doubleDomeSensitivity));
+    o.Add("maxStrokes", Int(s.maxStrokes));
+    o.Add("protectionEnabled", std::to_string(s.protectionEnabled));
+    o.Add("speedMax", Int(s.speedMax));
+    o.Add("speedMin", Int(s.speedMin));
+    o.Add("showZeroOvertravel", std::to_string(s.showZeroOvertravel));
+    return o.Close();
+}
+
+std::string MeasurementCsv(const MeasurementFile& m) {
+    std::string s = "stroke,overtravel,speed\n";
+    for (size_t i = 0; i < m.overtravel.size(); ++i) {
+        s += std::to_string(i + 1) + ',' + FloatText(m.overtravel[i], false) + ',' +
+             std::to_string(m.speed[i]) + '\n';
+    }
+    return s;
+}
+
+int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FILE* err) {
+    bool csv = false;
+    std::string path;
+    for (std::string_view arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, out);
+            return 0;
+        } else if (arg == "--csv") {
+            csv = true;
+        } else if (arg.starts_with("-") || !path.empty() || arg.empty()) {
+            std::fputs(kUsage, err);
+            return 2;
+        } else {
+            path = arg;
+        }
+    }
+    if (path.empty()) {
+        std::fputs(kUsage, err);
+        return 2;
+    }
+    std::vector<uint8_t> bytes;
+    const LoadResult read = ReadFileBounded(path, MEASUREMENT_FILE_MAX, &bytes);
+    if (read == LoadResult::CannotOpen) return Fail(err, path + ": cannot be opened");
+    const bool settingsFile = read == LoadResult::Loaded && bytes.size() <= SETTINGS_FILE_SIZE &&
+                              !HasOtrExtension(path);
+    if (settingsFile && !csv) {
+        if (bytes.size() < kSettingsMin) return Fail(err, path + ": damaged settings file");
+        std::fputs(SettingsJson(DecodeSettings(bytes)).c_str(), out);
+        return 0;
+    }
+    const auto m = read == LoadResult::Loaded ? DecodeMeasurement(bytes) : std::nullopt;
+    if (!m) return Fail(err, path + ": damaged measurement file");
+    const std::string text = csv ? MeasurementCsv(*m) : MeasurementJson(*m);
+    std::fwrite(text.data(), 1, text.size(), out);
+    return std::ferror(out) ? Fail(err, "cannot write the output") : 0;
+}
