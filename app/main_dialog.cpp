@@ -13,6 +13,7 @@
 #include "platform/ui/ui.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
+#include "settings/setup_apply.h"
 
 // ---- The run's drawing context ------------------------------------------------------------
 
@@ -190,6 +191,7 @@ void CMainDlg::OnClose() {
 }
 
 void CMainDlg::OnCloseButton() {
+    KeepEnterForOk();
     if (!ConfirmGuardedAction(true)) return;
     CCloseDlg confirm(this);
     if (confirm.DoModal() != IDCANCEL) {
@@ -201,20 +203,34 @@ void CMainDlg::OnCloseButton() {
     strokeAnalyzer.ClearCandidate();
 }
 
-// The dialogs of these buttons are still to come; the guard and its outputs work already.
 void CMainDlg::OnSetup() {
+    KeepEnterForOk();
     if (!ConfirmGuardedAction(true)) return;
+    {
+        CClientDC dc(this);
+        RunMainSetup(this, dc);
+    }
     strokeAnalyzer.ClearCandidate();
 }
 
+// The dialogs of these buttons are still to come; the guard and its outputs work already.
 void CMainDlg::OnSignature() {
+    KeepEnterForOk();
     if (!ConfirmGuardedAction(true)) return;
     strokeAnalyzer.ClearCandidate();
 }
 
 void CMainDlg::OnDeleteData() {
+    KeepEnterForOk();
     if (!ConfirmGuardedAction(false)) return;
     strokeAnalyzer.ClearCandidate();
 }
 
-void CMainDlg::OnOpenSave() { ConfirmGuardedAction(true); }
+void CMainDlg::OnOpenSave() {
+    KeepEnterForOk();
+    ConfirmGuardedAction(true);
+}
+
+// A tapped button keeps the focus, and Enter would press it again; on the main window Enter is
+// the hidden OK's, so the window takes the focus back.
+void CMainDlg::KeepEnterForOk() { SetFocus(); }

@@ -58,6 +58,7 @@ private:
     void OnDeleteData();
     void OnOpenSave();
     void StartMeasuring(gdi::DC& paintDC);
+    void KeepEnterForOk();
 
     HICON icon_ = nullptr;
     bool firstPaint_ = false;

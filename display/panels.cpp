@@ -97,16 +97,6 @@ void DrawCaptionsAndTitles(gdi::DC& dc) {
     Text(dc, gdi::TextAlign::Center, middle, l.speedChart.Top() - 21, "Bodymaker Speed");
 }
 
-void DrawProtectionBanner(gdi::DC& dc) {
-    const ChartRect& ot = screenLayout.overtravelChart;
-    const int R = ot.left + ot.width, T = ot.Top();
-    dc.SelectPen(penFrame);
-    dc.SelectBrush(brushAlarm);
-    dc.Rectangle(R - 218, T - 23, R + 2, T - 3);
-    dc.SetTextColor(colWhite);
-    Text(dc, gdi::TextAlign::Center, R - 108, T - 21, "Bodymaker Protection Disabled");
-}
-
 const gdi::Brush& FillBrush(GaugeFill fill) {
     switch (fill) {
         case GaugeFill::Trace: return brushTrace;
@@ -174,6 +164,27 @@ void ClearCharts(gdi::DC& dc) {
     Frame(dc, ot);
     Frame(dc, sp);
     if (SpecBandVisible()) FillSpecBand(dc);
+}
+
+// ---- Protection banner ----------------------------------------------------------------------
+
+void DrawProtectionBanner(gdi::DC& dc) {
+    const ChartRect& ot = screenLayout.overtravelChart;
+    const int R = ot.left + ot.width, T = ot.Top();
+    dc.SelectPen(penFrame);
+    dc.SelectBrush(brushAlarm);
+    dc.Rectangle(R - 218, T - 23, R + 2, T - 3);
+    dc.SetTextColor(colWhite);
+    dc.SetBkMode(gdi::BkMode::Transparent);
+    dc.SelectFont(SystemFont());
+    Text(dc, gdi::TextAlign::Center, R - 108, T - 21, "Bodymaker Protection Disabled");
+}
+
+// The null pen leaves the right and bottom edges out of the fill: one more than the outline.
+void EraseProtectionBanner(gdi::DC& dc) {
+    const ChartRect& ot = screenLayout.overtravelChart;
+    const int R = ot.left + ot.width, T = ot.Top();
+    FillNullPen(dc, R - 218, T - 23, R + 3, T - 2, brushBackground);
 }
 
 // ---- Sensor gauge ---------------------------------------------------------------------------

@@ -14,6 +14,11 @@ void DrawPanels(gdi::DC& dc);
 // Wipes both chart areas with their labels and redraws the empty frames and the stored band.
 void ClearCharts(gdi::DC& dc);
 
+// "Bodymaker Protection Disabled" above the right end of the overtravel chart, and its erasure
+// when protection is switched on.
+void DrawProtectionBanner(gdi::DC& dc);
+void EraseProtectionBanner(gdi::DC& dc);
+
 // A strip of the sensor bar, drawn with the null pen.
 void FillGauge(gdi::DC& dc, int32_t l, int32_t t, int32_t r, int32_t b, GaugeFill fill);
 // The gauge's dotted voltage lines, drawn again over a changed bar.

@@ -2,6 +2,7 @@
 
 void RegisterRunDialogs();
 void RegisterMainDialogs();
+void RegisterSetupDialogs();
 
 void RegisterResources() {
     static bool done = false;
@@ -9,4 +10,5 @@ void RegisterResources() {
     done = true;
     RegisterRunDialogs();
     RegisterMainDialogs();
+    RegisterSetupDialogs();
 }

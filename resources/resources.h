@@ -5,8 +5,15 @@
 inline constexpr int IDD_ABOUT_OVERTRAVEL = 100;
 inline constexpr int IDD_MAIN = 102;
 inline constexpr int IDD_HARDWARE = 129;
+inline constexpr int IDD_SETUP = 130;
 inline constexpr int IDD_CLOSE = 132;
+inline constexpr int IDD_SENSITIVITY = 133;
+inline constexpr int IDD_CALIBRATE = 134;
+inline constexpr int IDD_CALIBRATION_CHECK = 135;
+inline constexpr int IDD_CALIBRATION_RESULT = 136;
+inline constexpr int IDD_MANUAL_SENSITIVITY = 137;
 inline constexpr int IDD_WAIT = 139;
+inline constexpr int IDD_ABOUT = 141;
 
 // The string table and the icon.
 inline constexpr unsigned IDS_ABOUTBOX = 101;
@@ -28,6 +35,59 @@ inline constexpr const char* kWebAddress = "see README.md beside the program";
 
 // Control ids of the templates above.
 inline constexpr int IDC_HARDWARE_TEXT1 = 1100;
+
+// Setup (130). Ids are shared between dialogs as the templates have them, under one name per
+// role.
+inline constexpr int IDC_SPEC_TOP = 1007;
+inline constexpr int IDC_SETUP_SPARE_BOX = 1008;  // hidden, never used
+inline constexpr int IDC_SPEC_LOW = 1010;
+inline constexpr int IDC_RANGE_MAX = 1011;
+inline constexpr int IDC_SPEED_MAX = 1012;
+inline constexpr int IDC_DOUBLE_DOME = 1013;
+inline constexpr int IDC_RANGE_MIN = 1014;  // hidden
+inline constexpr int IDC_SPEC_TOP_PLUS = 1015;
+inline constexpr int IDC_SPEC_TOP_MINUS = 1016;
+inline constexpr int IDC_SPEC_LOW_PLUS = 1017;
+inline constexpr int IDC_SPEC_LOW_MINUS = 1018;
+inline constexpr int IDC_RANGE_MAX_PLUS = 1019;
+inline constexpr int IDC_RANGE_MAX_MINUS = 1020;
+inline constexpr int IDC_RANGE_MIN_PLUS = 1021;   // hidden
+inline constexpr int IDC_RANGE_MIN_MINUS = 1022;  // hidden
+inline constexpr int IDC_SENSOR_SENSITIVITY = 1023;
+inline constexpr int IDC_DOUBLE_DOME_PLUS = 1024;
+inline constexpr int IDC_DOUBLE_DOME_MINUS = 1025;
+inline constexpr int IDC_STROKES = 1026;
+inline constexpr int IDC_STROKES_PLUS = 1027;
+inline constexpr int IDC_STROKES_MINUS = 1028;
+inline constexpr int IDC_SPEED_MAX_PLUS = 1029;
+inline constexpr int IDC_SPEED_MAX_MINUS = 1030;
+inline constexpr int IDC_SPEED_MIN_PLUS = 1031;
+inline constexpr int IDC_SPEED_MIN_MINUS = 1032;
+inline constexpr int IDC_SPEED_MIN = 1033;
+inline constexpr int IDC_OVERTRAVEL_PROFILE = 1038;  // hidden, no action
+inline constexpr int IDC_UNIT_THOU = 1041;
+inline constexpr int IDC_UNIT_MM = 1042;
+inline constexpr int IDC_UNIT_INCH = 1043;
+inline constexpr int IDC_ABOUT_CORVANE = 1051;
+inline constexpr int IDC_PROTECTION = 1057;
+inline constexpr int IDC_STROKES_LABEL = 1086;
+inline constexpr int IDC_DOUBLE_DOME_LABEL = 1087;
+inline constexpr int IDC_SHOW_ZERO = 1090;
+inline constexpr int IDC_SHOW_ZERO_GROUP = 1091;
+
+// Sensor sensitivity (133) and its manual setting (137).
+inline constexpr int IDC_SENSITIVITY_VALUE = 1023;
+inline constexpr int IDC_MANUAL_PLUS = 1026;
+inline constexpr int IDC_MANUAL_MINUS = 1027;
+inline constexpr int IDC_CHANGE = 1029;
+inline constexpr int IDC_CALIBRATE = 1033;
+
+// Calibration (134) and its result (136).
+inline constexpr int IDC_DISTANCE = 1025;
+inline constexpr int IDC_DISTANCE_PLUS = 1026;
+inline constexpr int IDC_DISTANCE_MINUS = 1027;
+inline constexpr int IDC_EXISTING_VALUE = 1027;
+inline constexpr int IDC_NEW_VALUE = 1028;
 
 // Registers every template with the window system; safe to call more than once.
 void RegisterResources();

@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "platform/os/atomic_write.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 
 Settings settings;
+bool reviewMode = false;
 
 namespace {
 
@@ -51,26 +50,6 @@ std::optional<std::vector<uint8_t>> ReadPrefix(const std::string& path, size_t l
     if (failed) return std::nullopt;
     bytes.resize(n);
     return bytes;
-}
-
-// Writes a new file beside the old one and renames it over, so a crash during a save leaves the
-// old file or the new one, never a torn one.
-bool WriteAtomically(const std::string& path, const uint8_t* data, size_t size) {
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, data + written, size - written);
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    const bool ok = written == size && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -144,5 +123,6 @@ bool SaveSettings() {
     if (!os::DirectoryExists(SETTINGS_FOLDER) && !os::CreateDirectory(SETTINGS_FOLDER))
         return false;
     const auto bytes = EncodeSettings(settings);
-    return WriteAtomically(os::MapPath(SETTINGS_FILE), bytes.data(), bytes.size());
+    // A new file renamed over the old one: a crash leaves the old settings or the new ones.
+    return os::WriteFileAtomically(SETTINGS_FILE, bytes);
 }

@@ -30,6 +30,10 @@ struct Settings {
 // Zero until LoadSettings runs.
 extern Settings settings;
 
+// Set while the Setup dialog is opened from the review of a saved measurement: the review's
+// Setup sets it, the Open / Save flow clears it once its dialog has closed.
+extern bool reviewMode;
+
 inline constexpr size_t SETTINGS_FILE_SIZE = 42;
 inline constexpr const char* SETTINGS_FOLDER = "C:\\Corvane";
 inline constexpr const char* SETTINGS_FILE = "C:\\Corvane\\setup.stp";

@@ -107,6 +107,10 @@ TEST_F(MainWindowTest, EveryWayOutLeavesTheOutputsSafe) {
     struct Way { const char* name; std::function<void(CMainDlg&)> act; int result; };
     const Way ways[] = {
         {"Enter", [](CMainDlg&) { ui::test::PressKey(VK_RETURN); }, IDOK},
+        {"Enter after a button", [](CMainDlg&) {
+             ui::test::Click(IDC_SIGNATURE);  // protection on: it only asks to press again
+             ui::test::PressKey(VK_RETURN);
+         }, IDOK},
         {"close box", [](CMainDlg& d) { ui::test::ClickAt(ui::test::CloseBoxOf(d)); }, IDCANCEL},
         {"quit", [](CMainDlg&) { PostQuitMessage(0); }, -1},
     };
@@ -117,8 +121,12 @@ TEST_F(MainWindowTest, EveryWayOutLeavesTheOutputsSafe) {
         s.protectionEnabled = 1;
         CMainDlg dlg;
         dlg.settingsOverride = s;
-        ui::test::Script().Wait(5'000).Do([&] { way.act(dlg); });
+        ui::test::Script().Wait(5'000).Do([&] { way.act(dlg); }).Wait(10'000).Do([&] {
+            runState.stopRequested = true;  // the way out was lost: end, and fail, not hang
+            dlg.EndDialog(-2);
+        });
         EXPECT_EQ(dlg.DoModal(), way.result) << way.name;
+        ui::ClearSchedule();  // this way's fallback must not reach the next dialog
         EXPECT_EQ(daq::BoardZero().OutputBit(1), 0) << way.name << ": protection disarmed";
         EXPECT_EQ(daq::BoardZero().OutputBit(0), 1) << way.name << ": alarm output released";
         EXPECT_TRUE(runState.closeRequested || std::string(way.name) == "quit") << way.name;
