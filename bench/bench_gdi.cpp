@@ -1,5 +1,5 @@
-// The graphics layer's hot paths: filling a full-HD surface, many short lines, and text in
-// the system font as the live screen draws it.
+// The graphics layer's hot paths: filling a full-HD surface, many short lines, many single
+// pixels, and text in the system font as the live screen draws it.
 #include <benchmark/benchmark.h>
 
 #include "platform/gdi/gdi.h"
@@ -50,6 +50,20 @@ void BM_GdiHugeDiagonal(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GdiHugeDiagonal);
+
+// Many one-pixel calls all over the surface: each call's bookkeeping shows most here.
+void BM_GdiSetPixel10000(benchmark::State& state) {
+    gdi::Surface surface(1920, 1080);
+    gdi::DC dc(surface);
+    for (auto _ : state) {
+        for (int i = 0; i < 10000; ++i) {
+            dc.SetPixel((i * 397) % 1920, (i * 211) % 1080, gdi::RGB(0, 0, 255));
+        }
+        benchmark::DoNotOptimize(surface.Row(540)[960]);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_GdiSetPixel10000);
 
 void BM_GdiTextOut1000(benchmark::State& state) {
     gdi::Surface surface(1920, 1080, gdi::RGB(255, 255, 80));

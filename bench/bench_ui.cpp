@@ -1,6 +1,11 @@
-// The window system's costs: composing a full-screen frame, presenting a frame that a live DC
-// may have changed, and building and ending a dialog from a template.
+// The window system's costs: composing a full-screen frame, a present tick with nothing
+// changed, a tick after a small draw or a stroke's draws through a live client DC, and
+// building and ending a dialog from a template.
 #include <benchmark/benchmark.h>
+
+#include <memory>
+#include <optional>
+#include <span>
 
 #include "platform/os/clock.h"
 #include "platform/ui/test_driver.h"
@@ -39,7 +44,7 @@ public:
     gdi::Size ScreenSize() const override { return {1920, 1080}; }
     bool HasInputSource() const override { return false; }
     bool WantsPresent() const override { return true; }
-    void Present(const gdi::Surface&, const gdi::Rect&) override { ++frames; }
+    void Present(const gdi::Surface&, std::span<const gdi::Rect>) override { ++frames; }
     bool PollEvent(backend::InputEvent&) override { return false; }
     void WaitEvent(int) override {}
     int64_t frames = 0;
@@ -77,7 +82,84 @@ void BM_PresentLiveFrame1080(benchmark::State& state) {
     }
     ui::Stop();
 }
-BENCHMARK(BM_PresentLiveFrame1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentLiveFrame1080)->Unit(benchmark::kMicrosecond);
+
+// The full-screen main window with its buttons and a live client DC, on a screen that wants
+// every frame, for the tick benchmarks below.
+class LiveScreen {
+public:
+    LiveScreen() {
+        os::Clock::Use(os::ClockMode::Virtual);
+        auto screen = std::make_unique<NullScreen>();
+        counter_ = screen.get();
+        ui::Start(std::move(screen));
+        main_ = std::make_unique<CDialog>(BenchTemplate());
+        main_->Create(nullptr);
+        main_->MoveWindow(0, 0, 1920, 1080);
+        dc_.emplace(main_.get());
+        ui::test::AdvanceMs(50);
+    }
+    ~LiveScreen() {
+        dc_.reset();
+        main_.reset();
+        ui::Stop();
+    }
+    CClientDC& Dc() { return *dc_; }
+    int64_t Frames() const { return counter_->frames; }
+
+    // One presentation tick: a frame's time passes and the message queue is looked at.
+    static void Tick() {
+        os::Clock::AdvanceUs(16667);
+        MSG msg;
+        PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
+
+private:
+    NullScreen* counter_ = nullptr;
+    std::unique_ptr<CDialog> main_;
+    std::optional<CClientDC> dc_;
+};
+
+void BM_PresentTickNothingChanged1080(benchmark::State& state) {
+    LiveScreen live;
+    const int64_t before = live.Frames();
+    for (auto _ : state) LiveScreen::Tick();
+    state.counters["frames"] = static_cast<double>(live.Frames() - before);
+}
+BENCHMARK(BM_PresentTickNothingChanged1080);
+
+void BM_PresentTickAfterSmallDraw1080(benchmark::State& state) {
+    LiveScreen live;
+    const gdi::Brush brushes[] = {gdi::Brush::Solid({0, 0, 255}), gdi::Brush::Solid({0, 160, 0})};
+    int i = 0;
+    for (auto _ : state) {
+        live.Dc().FillRect({600, 500, 604, 520}, brushes[i++ & 1]);
+        LiveScreen::Tick();
+    }
+}
+BENCHMARK(BM_PresentTickAfterSmallDraw1080)->Unit(benchmark::kMicrosecond);
+
+// What one stroke draws on the live screen: two trace segments, a value tile and a gauge
+// strip, far apart from each other.
+void BM_PresentTickAfterStroke1080(benchmark::State& state) {
+    LiveScreen live;
+    gdi::Bitmap tile = gdi::Bitmap::Create(365, 83, {0, 0, 0});
+    gdi::DC tileDC = gdi::DC::CreateCompatible(live.Dc());
+    tileDC.SelectBitmap(tile);
+    int x = 0;
+    for (auto _ : state) {
+        CClientDC& dc = live.Dc();
+        const int at = 115 + (x++ % 1400);
+        dc.MoveTo(at, 300);
+        dc.LineTo(at + 2, 310 + x % 7);
+        dc.MoveTo(at, 700);
+        dc.LineTo(at + 2, 705 + x % 5);
+        dc.BitBlt(115, 148, 365, 83, tileDC, 0, 0);
+        dc.FillRect({1703, 500 + x % 50, 1830, 810}, gdi::Brush::Solid({0, 160, 0}));
+        LiveScreen::Tick();
+    }
+}
+BENCHMARK(BM_PresentTickAfterStroke1080)->Unit(benchmark::kMicrosecond);
 
 class EndsAtOnce : public CDialog {
 public:

@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 
@@ -54,8 +56,10 @@ public:
     virtual bool HasInputSource() const = 0;
     // False when presenting does nothing, so the screen need not be composed for it.
     virtual bool WantsPresent() const = 0;
-    // Shows the screen; `changed` bounds the pixels that differ from the last call.
-    virtual void Present(const gdi::Surface& screen, const gdi::Rect& changed) = 0;
+    // Shows the screen. `changed` covers every pixel that differs from what the last call
+    // showed (the whole screen on the first call and after an Expose); nothing else need be
+    // read. Never called with nothing changed.
+    virtual void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) = 0;
     // Takes one waiting event without blocking.
     virtual bool PollEvent(InputEvent& event) = 0;
     // Blocks for at most timeoutMs of real time until an event may be waiting.
@@ -84,7 +88,19 @@ struct CreateResult {
 };
 CreateResult Create(const Options& options);
 
-std::unique_ptr<Backend> CreateOffscreen(gdi::Size size);
+// What an offscreen screen with a log was handed: how often and how much it was asked to
+// present, the rectangles of the last call, and the picture a real screen would show, built
+// from the changed rectangles alone.
+struct PresentLog {
+    int64_t presents = 0;
+    int64_t pixels = 0;  // the changed rectangles' areas, summed over every call
+    std::vector<gdi::Rect> last;
+    gdi::Surface shown{0, 0};
+};
+
+// Without a log the offscreen screen wants no presentation at all; with one it wants every
+// frame, so that tests and benchmarks can see what the window system presents.
+std::unique_ptr<Backend> CreateOffscreen(gdi::Size size, std::shared_ptr<PresentLog> log = {});
 CreateResult CreateSdl2(const Options& options);
 
 inline constexpr gdi::Size kDefaultOffscreenSize{1024, 768};

@@ -1,9 +1,16 @@
 // The real screen: one SDL2 window. On a kiosk it covers the display; on a desktop it is a
 // maximised window whose pixels are scaled to fit if the window manager makes it smaller.
+//
+// A window that shows the screen unscaled (the kiosk, or a window of a given size) gets only
+// the changed rectangles: they are copied into the window's own pixels and only they are sent
+// to the display. A maximised window goes through a renderer, which scales; it uploads the
+// changed rectangles into its texture but redraws the window whole.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "platform/backend/backend.h"
 
@@ -80,13 +87,14 @@ public:
         }
         window_ = SDL_CreateWindow(o.title.c_str(), bounds.x, bounds.y, size_.cx, size_.cy, flags);
         if (!window_) return Failure("cannot create the window");
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) return Failure("cannot create a renderer");
-        SDL_RenderSetLogicalSize(renderer_, size_.cx, size_.cy);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     size_.cx, size_.cy);
-        if (!texture_) return Failure("cannot create the screen texture");
+        // Once the window has its own pixels it can take no renderer, so this is decided once.
+        // SDL would back those pixels with a texture and redraw the whole window on each
+        // update; the hint keeps them in the display's own shared memory instead.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        direct_ = (flags & SDL_WINDOW_RESIZABLE) == 0 && SDL_GetWindowSurface(window_) != nullptr;
+        if (!direct_) {
+            if (std::string error = OpenRenderer(); !error.empty()) return error;
+        }
         SDL_StartTextInput();
         return {};
     }
@@ -96,12 +104,17 @@ public:
     bool HasInputSource() const override { return true; }
     bool WantsPresent() const override { return true; }
 
-    void Present(const gdi::Surface& screen, const gdi::Rect& changed) override {
-        const gdi::Rect r = changed.Intersect({0, 0, size_.cx, size_.cy});
-        if (!r.IsEmpty()) {
+    void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
+        if (direct_) {
+            PresentDirect(screen, changed);
+            return;
+        }
+        const int pitch = screen.Width() * static_cast<int>(sizeof(uint32_t));
+        for (const gdi::Rect& c : changed) {
+            const gdi::Rect r = c.Intersect({0, 0, size_.cx, size_.cy});
+            if (r.IsEmpty()) continue;
             const SDL_Rect sr{r.left, r.top, r.Width(), r.Height()};
-            SDL_UpdateTexture(texture_, &sr, screen.Row(r.top) + r.left,
-                              screen.Width() * static_cast<int>(sizeof(uint32_t)));
+            SDL_UpdateTexture(texture_, &sr, screen.Row(r.top) + r.left, pitch);
         }
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
@@ -122,6 +135,57 @@ public:
     }
 
 private:
+    std::string OpenRenderer() {
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) return Failure("cannot create a renderer");
+        SDL_RenderSetLogicalSize(renderer_, size_.cx, size_.cy);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     size_.cx, size_.cy);
+        if (!texture_) return Failure("cannot create the screen texture");
+        return {};
+    }
+
+    // The window's pixels are asked for on every call: a resize replaces them (and reports an
+    // expose, after which the whole screen comes).
+    void PresentDirect(const gdi::Surface& screen, std::span<const gdi::Rect> changed) {
+        SDL_Surface* win = SDL_GetWindowSurface(window_);
+        if (!win) return;
+        const gdi::Rect bounds{0, 0, std::min(win->w, screen.Width()),
+                               std::min(win->h, screen.Height())};
+        if (SDL_MUSTLOCK(win) && SDL_LockSurface(win) != 0) return;
+        rects_.clear();
+        for (const gdi::Rect& c : changed) {
+            const gdi::Rect r = c.Intersect(bounds);
+            if (r.IsEmpty()) continue;
+            CopyRect(screen, *win, r);
+            rects_.push_back(SDL_Rect{r.left, r.top, r.Width(), r.Height()});
+        }
+        if (SDL_MUSTLOCK(win)) SDL_UnlockSurface(win);
+        if (!rects_.empty()) {
+            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+        }
+    }
+
+    // The screen's pixels are 0x00RRGGBB, which is SDL's RGB888; other window formats convert.
+    static void CopyRect(const gdi::Surface& screen, SDL_Surface& win, const gdi::Rect& r) {
+        const uint32_t* src = screen.Row(r.top) + r.left;
+        const int srcPitch = screen.Width() * static_cast<int>(sizeof(uint32_t));
+        const int bpp = win.format->BytesPerPixel;
+        auto* dst = static_cast<uint8_t*>(win.pixels) + static_cast<size_t>(r.top) * win.pitch +
+                    static_cast<size_t>(r.left) * bpp;
+        if (win.format->format != SDL_PIXELFORMAT_RGB888) {
+            SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, src, srcPitch,
+                              win.format->format, dst, win.pitch);
+            return;
+        }
+        const size_t bytes = static_cast<size_t>(r.Width()) * sizeof(uint32_t);
+        for (int y = 0; y < r.Height(); ++y) {
+            std::memcpy(dst + static_cast<size_t>(y) * win.pitch,
+                        src + static_cast<size_t>(y) * screen.Width(), bytes);
+        }
+    }
+
     std::string Failure(const char* what) {
         return std::string("sdl2 backend: ") + what + ": " + SDL_GetError() +
                " (set OVERTRAVEL_BACKEND=offscreen to run without a display)";
@@ -130,9 +194,11 @@ private:
     gdi::Point TouchPoint(float nx, float ny) const {
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
-        float lx = 0, ly = 0;
-        SDL_RenderWindowToLogical(renderer_, static_cast<int>(nx * w), static_cast<int>(ny * h),
-                                  &lx, &ly);
+        float lx = nx * static_cast<float>(w), ly = ny * static_cast<float>(h);
+        if (renderer_) {
+            SDL_RenderWindowToLogical(renderer_, static_cast<int>(lx), static_cast<int>(ly), &lx,
+                                      &ly);
+        }
         return {static_cast<int>(std::floor(lx)), static_cast<int>(std::floor(ly))};
     }
 
@@ -203,6 +269,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    bool direct_ = false;
+    std::vector<SDL_Rect> rects_;  // scratch for PresentDirect
     gdi::Size size_{};
     bool fingerDown_ = false;
     SDL_FingerID finger_ = 0;

@@ -46,18 +46,21 @@ Point DC::CurrentPosition() const { return s_->a.position; }
 void DC::LineTo(int x, int y) {
     const Point from = std::exchange(s_->a.position, Point{x, y});
     if (s_->target == nullptr || s_->a.pen.style == gdi::PenStyle::Null) return;
-    raster::DrawLine(*s_->target, s_->a.clip, s_->ToDevice(from.x, from.y), s_->ToDevice(x, y),
-                     s_->PenStyle());
+    s_->Wrote(raster::DrawLine(*s_->target, s_->a.clip, s_->ToDevice(from.x, from.y),
+                               s_->ToDevice(x, y), s_->PenStyle()));
 }
 
 // Like a run of LineTo calls, but the current position stays where it was.
 void DC::Polyline(const std::vector<Point>& points) {
     if (s_->target == nullptr || s_->a.pen.style == gdi::PenStyle::Null) return;
     const raster::LineStyle style = s_->PenStyle();
+    Rect wrote;
     for (size_t i = 1; i < points.size(); ++i) {
-        raster::DrawLine(*s_->target, s_->a.clip, s_->ToDevice(points[i - 1].x, points[i - 1].y),
-                         s_->ToDevice(points[i].x, points[i].y), style);
+        wrote = wrote.Union(raster::DrawLine(*s_->target, s_->a.clip,
+                                             s_->ToDevice(points[i - 1].x, points[i - 1].y),
+                                             s_->ToDevice(points[i].x, points[i].y), style));
     }
+    s_->Wrote(wrote);
 }
 
 // ---- Areas ----------------------------------------------------------------------------------
@@ -72,37 +75,46 @@ void DC::Rectangle(int l, int t, int r, int b) {
     const Brush& brush = s_->a.brush;
     const Pen& pen = s_->a.pen;
     if (pen.style == gdi::PenStyle::Null) {
-        if (!brush.null) raster::FillRect(*s, clip, d.l, d.t, d.r - 1, d.b - 1, brush.color);
+        if (!brush.null)
+            s_->Wrote(raster::FillRect(*s, clip, d.l, d.t, d.r - 1, d.b - 1, brush.color));
         return;
     }
     const raster::LineStyle style = s_->PenStyle();
     const int64_t w = style.width;
-    if (!brush.null) raster::FillRect(*s, clip, d.l + w, d.t + w, d.r - w, d.b - w, brush.color);
+    Rect wrote;
+    if (!brush.null) {
+        wrote = raster::FillRect(*s, clip, d.l + w, d.t + w, d.r - w, d.b - w, brush.color);
+    }
     if (pen.style == gdi::PenStyle::Dot) {
         // Each edge up to the next corner, so the four meet without gaps or overlaps.
         const raster::DevPoint corners[] = {
             {d.l, d.t}, {d.r - 1, d.t}, {d.r - 1, d.b - 1}, {d.l, d.b - 1}, {d.l, d.t}};
-        for (int i = 0; i < 4; ++i) raster::DrawLine(*s, clip, corners[i], corners[i + 1], style);
+        for (int i = 0; i < 4; ++i) {
+            wrote = wrote.Union(raster::DrawLine(*s, clip, corners[i], corners[i + 1], style));
+        }
+        s_->Wrote(wrote);
         return;
     }
     const int64_t inner = std::min(d.t + w, d.b), innerEnd = std::max(d.b - w, inner);
-    raster::FillRect(*s, clip, d.l, d.t, d.r, inner, pen.color);
-    raster::FillRect(*s, clip, d.l, innerEnd, d.r, d.b, pen.color);
-    raster::FillRect(*s, clip, d.l, inner, std::min(d.l + w, d.r), innerEnd, pen.color);
-    raster::FillRect(*s, clip, std::max(d.r - w, d.l), inner, d.r, innerEnd, pen.color);
+    const Color c = pen.color;
+    wrote = wrote.Union(raster::FillRect(*s, clip, d.l, d.t, d.r, inner, c))
+                .Union(raster::FillRect(*s, clip, d.l, innerEnd, d.r, d.b, c))
+                .Union(raster::FillRect(*s, clip, d.l, inner, std::min(d.l + w, d.r), innerEnd, c))
+                .Union(raster::FillRect(*s, clip, std::max(d.r - w, d.l), inner, d.r, innerEnd, c));
+    s_->Wrote(wrote);
 }
 
 void DC::FillRect(const Rect& rect, const Brush& brush) {
     if (s_->target == nullptr || brush.null) return;
     const DevRect d = Normalised(s_->ToDevice(rect.left, rect.top),
                                  s_->ToDevice(rect.right, rect.bottom));
-    raster::FillRect(*s_->target, s_->a.clip, d.l, d.t, d.r, d.b, brush.color);
+    s_->Wrote(raster::FillRect(*s_->target, s_->a.clip, d.l, d.t, d.r, d.b, brush.color));
 }
 
 void DC::SetPixel(int x, int y, Color c) {
     if (s_->target == nullptr) return;
     const raster::DevPoint d = s_->ToDevice(x, y);
-    raster::FillRect(*s_->target, s_->a.clip, d.x, d.y, d.x + 1, d.y + 1, c);
+    s_->Wrote(raster::FillRect(*s_->target, s_->a.clip, d.x, d.y, d.x + 1, d.y + 1, c));
 }
 
 Color DC::GetPixel(int x, int y) const {
@@ -135,6 +147,8 @@ bool DC::BitBlt(int x, int y, int w, int h, const DC& src, int sx, int sy, Rop) 
         std::memmove(dst->Row(static_cast<int>(row)) + l,
                      from->Row(static_cast<int>(row - offY)) + (l - offX), bytes);
     }
+    s_->Wrote(Rect{static_cast<int>(l), static_cast<int>(t), static_cast<int>(r),
+                   static_cast<int>(b)});
     return true;
 }
 

@@ -61,6 +61,10 @@ struct DC::State {
     int FontDeviceHeight() const;                    // signed as the font's height
     fonts::FontFace* Face();                         // null: no font file
     raster::LineStyle PenStyle() const;              // for a non-null pen
+    // Adds what one DC call wrote to the target's dirty region.
+    void Wrote(const Rect& r) const {
+        if (target != nullptr && !r.IsEmpty()) target->AddDirty(r);
+    }
 };
 
 }  // namespace gdi

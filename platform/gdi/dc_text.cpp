@@ -75,20 +75,25 @@ void DC::TextOut(int x, int y, std::string_view text) {
     const int64_t top = ref.y, baseline = top + face->Ascent();
     const Rect& clip = s_->a.clip;
 
+    Rect wrote;
     if (s_->a.bkMode == BkMode::Opaque) {
-        raster::FillRect(*s, clip, left, top, left + width, top + face->Height(), s_->a.bkColor);
+        wrote = raster::FillRect(*s, clip, left, top, left + width, top + face->Height(),
+                                 s_->a.bkColor);
     }
     const Color color = s_->a.textColor;
     for (const fonts::PlacedGlyph& pg : s_->layout) {
         const fonts::Glyph& g = *pg.glyph;
         if (g.coverage.empty()) continue;
         const raster::Mask mask{g.coverage.data(), g.width, g.rows, g.width};
-        raster::BlendMask(*s, clip, left + pg.penX + g.left, baseline - g.top, mask, color);
+        wrote = wrote.Union(
+            raster::BlendMask(*s, clip, left + pg.penX + g.left, baseline - g.top, mask, color));
     }
     if (s_->a.font.Spec().underline) {
         const int64_t uy = baseline + face->UnderlineOffset();
-        raster::FillRect(*s, clip, left, uy, left + width, uy + face->UnderlineThickness(), color);
+        wrote = wrote.Union(raster::FillRect(*s, clip, left, uy, left + width,
+                                             uy + face->UnderlineThickness(), color));
     }
+    s_->Wrote(wrote);
 }
 
 // ---- Measuring ------------------------------------------------------------------------------

@@ -16,10 +16,15 @@
 // - A font's height is its cell height (ascent + descent) in logical units; a negative height
 //   asks for that em size instead, as Windows does.
 // Nothing is ever written outside the surface or outside the DC's clip rectangle.
+//
+// Every DC call that writes pixels adds the device rectangle it wrote (after clipping) to its
+// surface's dirty region, once per call; the window system presents only what is dirty.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,8 +56,50 @@ struct Rect {
     int Height() const { return bottom - top; }
     bool IsEmpty() const { return right <= left || bottom <= top; }
     bool Contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-    Rect Intersect(const Rect& o) const;
+    Rect Intersect(const Rect& o) const {
+        const int l = left > o.left ? left : o.left, t = top > o.top ? top : o.top;
+        const int r = right < o.right ? right : o.right;
+        const int b = bottom < o.bottom ? bottom : o.bottom;
+        if (r <= l || b <= t) return Rect{l, t, l, t};
+        return Rect{l, t, r, b};
+    }
+    Rect Union(const Rect& o) const;  // the bounding rectangle; an empty side adds nothing
+    bool Covers(const Rect& o) const {
+        return o.IsEmpty() || (o.left >= left && o.top >= top && o.right <= right &&
+                               o.bottom <= bottom);
+    }
     friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// ---- Damage ---------------------------------------------------------------------------------
+
+// Where pixels changed: at most kMaxRects rectangles that together cover everything added.
+// A rectangle joins the one it grows least when that wastes little area, so changes far apart
+// (a value tile, a trace segment, a gauge strip) stay apart and cost only their own pixels.
+// When all are taken the region becomes their one bounding rectangle, so that adding stays
+// cheap however scattered the changes.
+class DirtyRegion {
+public:
+    static constexpr int kMaxRects = 8;
+    // Area a merge may add beyond the two rectangles' own before they are kept apart.
+    static constexpr int64_t kMergeSlack = 4096;
+
+    void Add(const Rect& r) {
+        // Most changes fall inside what is dirty already; that case stays inline.
+        if (count_ > 0 && rects_[0].Covers(r)) return;
+        AddApart(r);
+    }
+    void Clear() { count_ = 0; }
+    bool IsEmpty() const { return count_ == 0; }
+    Rect Bounds() const;
+    std::span<const Rect> Rects() const { return {rects_.data(), static_cast<size_t>(count_)}; }
+
+private:
+    void AddApart(const Rect& r);
+    void Grow(int index, const Rect& r);
+
+    std::array<Rect, kMaxRects> rects_{};
+    int count_ = 0;
 };
 
 // ---- Surfaces -------------------------------------------------------------------------------
@@ -71,6 +118,12 @@ public:
     const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
     const std::vector<uint32_t>& Pixels() const { return pixels_; }
 
+    // What changed since the last TakeDirty. SetPixel, Fill and every DC call add what they
+    // wrote; whoever writes through Row() adds it with AddDirty.
+    const DirtyRegion& Dirty() const { return dirty_; }
+    DirtyRegion TakeDirty();
+    void AddDirty(const Rect& r) { dirty_.Add(r.Intersect(Rect{0, 0, width_, height_})); }
+
     // Writes an 8-bit RGB PNG. Returns false (and writes nothing usable) on failure.
     bool WritePng(const std::string& path) const;
 
@@ -83,6 +136,7 @@ private:
     int width_;
     int height_;
     std::vector<uint32_t> pixels_;
+    DirtyRegion dirty_;
 };
 
 // ---- Drawing objects ------------------------------------------------------------------------

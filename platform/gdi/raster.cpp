@@ -88,6 +88,34 @@ void PlotCross(Surface& s, const Rect& clip, bool xMajor, int64_t major, int64_t
     }
 }
 
+// The box of the pixels a drawn line set: the steps from the first to the last one the dot
+// pattern leaves on, and across them the pen's footprint inside the clip. The minor offset
+// only grows along the line, so its extremes lie at those two steps.
+Rect Written(const Line& l, const Rect& clip, StepRange steps, int before, int after,
+             const LineStyle& style) {
+    if (style.dotOn > 0) {
+        const int64_t period = int64_t{style.dotOn} + style.dotOff;
+        const int64_t pf = steps.first % period, pl = steps.last % period;
+        if (pf >= style.dotOn) steps.first += period - pf;
+        if (pl >= style.dotOn) steps.last -= pl - style.dotOn + 1;
+        if (steps.Empty()) return Rect{};
+    }
+    const auto offset = [&](int64_t i) {
+        return static_cast<int64_t>((i128{2} * i * l.amin + l.amaj) / (i128{2} * l.amaj));
+    };
+    const int64_t m1 = l.m0 + l.smaj * steps.first, m2 = l.m0 + l.smaj * steps.last;
+    const int64_t n1 = l.n0 + l.smin * offset(steps.first);
+    const int64_t n2 = l.n0 + l.smin * offset(steps.last);
+    const int64_t minorLo = std::max<int64_t>(std::min(n1, n2) - before,
+                                              l.xMajor ? clip.top : clip.left);
+    const int64_t minorHi = std::min<int64_t>(std::max(n1, n2) + after + 1,
+                                              l.xMajor ? clip.bottom : clip.right);
+    const int majorLo = static_cast<int>(std::min(m1, m2));
+    const int majorHi = static_cast<int>(std::max(m1, m2) + 1);
+    const int lo = static_cast<int>(minorLo), hi = static_cast<int>(minorHi);
+    return l.xMajor ? Rect{majorLo, lo, majorHi, hi} : Rect{lo, majorLo, hi, majorHi};
+}
+
 uint8_t Mix(uint8_t dst, uint8_t src, unsigned a) {
     return static_cast<uint8_t>((dst * (255u - a) + src * a + 127u) / 255u);
 }
@@ -98,30 +126,34 @@ Rect Visible(const Surface& s, const Rect& clip) {
     return clip.Intersect(Rect{0, 0, s.Width(), s.Height()});
 }
 
-void FillRect(Surface& s, const Rect& clipIn, int64_t l, int64_t t, int64_t r, int64_t b,
+Rect FillRect(Surface& s, const Rect& clipIn, int64_t l, int64_t t, int64_t r, int64_t b,
               Color c) {
     const Rect clip = Visible(s, clipIn);
     const int64_t x0 = std::max<int64_t>(l, clip.left), x1 = std::min<int64_t>(r, clip.right);
     const int64_t y0 = std::max<int64_t>(t, clip.top), y1 = std::min<int64_t>(b, clip.bottom);
-    if (x1 <= x0 || y1 <= y0) return;
+    if (x1 <= x0 || y1 <= y0) return Rect{};
+    // Inside the clip now, so every bound fits an int.
+    const Rect written{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+                       static_cast<int>(y1)};
     const uint32_t pixel = Surface::Pack(c);
-    for (int64_t y = y0; y < y1; ++y) {
-        std::fill(s.Row(static_cast<int>(y)) + x0, s.Row(static_cast<int>(y)) + x1, pixel);
+    for (int y = written.top; y < written.bottom; ++y) {
+        std::fill(s.Row(y) + written.left, s.Row(y) + written.right, pixel);
     }
+    return written;
 }
 
-void DrawLine(Surface& s, const Rect& clipIn, DevPoint a, DevPoint b, const LineStyle& style) {
+Rect DrawLine(Surface& s, const Rect& clipIn, DevPoint a, DevPoint b, const LineStyle& style) {
     assert(style.width >= 1 && style.dotOn >= 0 && style.dotOff >= 0);
     const Rect clip = Visible(s, clipIn);
-    if (clip.IsEmpty()) return;
+    if (clip.IsEmpty()) return Rect{};
     a = {ClampCoord(a.x), ClampCoord(a.y)};
     b = {ClampCoord(b.x), ClampCoord(b.y)};
-    if (a.x == b.x && a.y == b.y) return;
+    if (a.x == b.x && a.y == b.y) return Rect{};
 
     const Line l = MakeLine(a, b);
     const int before = style.width / 2, after = (style.width - 1) / 2;
     const StepRange steps = VisibleSteps(l, clip, before, after);
-    if (steps.Empty()) return;
+    if (steps.Empty()) return Rect{};
 
     // The error term walks from the first visible step; only its set-up needs 128 bits.
     const int64_t twoMaj = 2 * l.amaj, twoMin = 2 * l.amin;
@@ -144,15 +176,16 @@ void DrawLine(Surface& s, const Rect& clipIn, DevPoint a, DevPoint b, const Line
         }
         if (period > 0 && ++phase == period) phase = 0;
     }
+    return Written(l, clip, steps, before, after, style);
 }
 
-void BlendMask(Surface& s, const Rect& clipIn, int64_t x, int64_t y, const Mask& m, Color c) {
+Rect BlendMask(Surface& s, const Rect& clipIn, int64_t x, int64_t y, const Mask& m, Color c) {
     const Rect clip = Visible(s, clipIn);
     const int64_t x0 = std::max<int64_t>(x, clip.left);
     const int64_t x1 = std::min<int64_t>(x + m.width, clip.right);
     const int64_t y0 = std::max<int64_t>(y, clip.top);
     const int64_t y1 = std::min<int64_t>(y + m.rows, clip.bottom);
-    if (x1 <= x0 || y1 <= y0) return;
+    if (x1 <= x0 || y1 <= y0) return Rect{};
     const uint32_t solid = Surface::Pack(c);
     for (int64_t py = y0; py < y1; ++py) {
         const uint8_t* cov = m.data + (py - y) * m.pitch;
@@ -168,6 +201,8 @@ void BlendMask(Surface& s, const Rect& clipIn, int64_t x, int64_t y, const Mask&
             row[px] = Surface::Pack(Color{Mix(d.r, c.r, a), Mix(d.g, c.g, a), Mix(d.b, c.b, a)});
         }
     }
+    return Rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+                static_cast<int>(y1)};
 }
 
 }  // namespace gdi::raster

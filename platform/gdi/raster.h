@@ -1,6 +1,8 @@
 // Device-space primitives on a surface, clipped to a rectangle: spans, lines, coverage masks.
 // Internal to the gdi library; the DC maps logical coordinates and calls these.
 //
+// Each primitive returns the rectangle it wrote (empty when nothing), for the dirty region.
+//
 // Coordinates are 64-bit and limited to +-kMaxCoord, which keeps every product of the line
 // set-up inside 128 bits and the per-pixel error term inside 64 bits. Every primitive clips
 // before it loops, so its cost follows the visible part, whatever the coordinates.
@@ -41,14 +43,16 @@ struct Mask {
 Rect Visible(const Surface& s, const Rect& clip);
 
 // Fills columns l..r-1 and rows t..b-1 (nothing when r <= l or b <= t).
-void FillRect(Surface& s, const Rect& clip, int64_t l, int64_t t, int64_t r, int64_t b, Color c);
+Rect FillRect(Surface& s, const Rect& clip, int64_t l, int64_t t, int64_t r, int64_t b, Color c);
 
 // Bresenham from a up to, but not including, b. A wide pen covers, across the line's minor
 // axis, width / 2 pixels before the centre pixel and (width - 1) / 2 after it. The dot pattern
-// counts from a's pixel, so a clipped line keeps its phase.
-void DrawLine(Surface& s, const Rect& clip, DevPoint a, DevPoint b, const LineStyle& style);
+// counts from a's pixel, so a clipped line keeps its phase. The rectangle returned bounds the
+// pixels the pen set, exactly.
+Rect DrawLine(Surface& s, const Rect& clip, DevPoint a, DevPoint b, const LineStyle& style);
 
-// Blends c over the surface through the mask, whose top-left pixel lands on (x, y).
-void BlendMask(Surface& s, const Rect& clip, int64_t x, int64_t y, const Mask& mask, Color c);
+// Blends c over the surface through the mask, whose top-left pixel lands on (x, y). The
+// rectangle returned is the mask's visible box, its empty margins included.
+Rect BlendMask(Surface& s, const Rect& clip, int64_t x, int64_t y, const Mask& mask, Color c);
 
 }  // namespace gdi::raster

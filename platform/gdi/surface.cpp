@@ -4,13 +4,6 @@
 
 namespace gdi {
 
-Rect Rect::Intersect(const Rect& o) const {
-    const int l = std::max(left, o.left), t = std::max(top, o.top);
-    const int r = std::min(right, o.right), b = std::min(bottom, o.bottom);
-    if (r <= l || b <= t) return Rect{l, t, l, t};
-    return Rect{l, t, r, b};
-}
-
 Surface::Surface(int width, int height, Color fill)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
@@ -24,9 +17,14 @@ Color Surface::Pixel(int x, int y) const {
 void Surface::SetPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     Row(y)[x] = Pack(c);
+    dirty_.Add(Rect{x, y, x + 1, y + 1});
 }
 
-void Surface::Fill(Color c) { std::fill(pixels_.begin(), pixels_.end(), Pack(c)); }
+void Surface::Fill(Color c) {
+    std::fill(pixels_.begin(), pixels_.end(), Pack(c));
+    dirty_.Clear();
+    dirty_.Add(Rect{0, 0, width_, height_});
+}
 
 Bitmap Bitmap::Create(int width, int height, Color fill) {
     return Bitmap(std::make_shared<Surface>(width, height, fill));

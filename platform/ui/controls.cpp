@@ -5,7 +5,6 @@
 #include <cctype>
 
 #include "platform/ui/dialog.h"
-#include "platform/ui/internal.h"
 
 namespace ui {
 
@@ -18,8 +17,7 @@ void Control::Redraw() {
     gdi::DC dc(ClientSurface());
     dc.SetClipRect(r);
     dc.SelectFont(GetFont());
-    Draw(dc, r);
-    detail::DamageWindow(this);
+    Draw(dc, r);  // what it drew is in the surface's dirty region
 }
 
 LRESULT Control::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

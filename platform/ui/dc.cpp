@@ -28,7 +28,5 @@ CClientDC::CClientDC(CWnd* wnd) : gdi::DC(wnd->ClientSurface()), wnd_(wnd) {
     SetClipRect(ClientRectOf(wnd));
 }
 
-CClientDC::~CClientDC() {
-    --D(wnd_).liveDCs;
-    if (wnd_->IsCreated()) DamageWindow(wnd_);
-}
+// What the DC drew is in the surface's dirty region; the next presentation picks it up.
+CClientDC::~CClientDC() { --D(wnd_).liveDCs; }

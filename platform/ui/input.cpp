@@ -82,14 +82,12 @@ void TrackCaption(const backend::InputEvent& ev) {
     const bool inside = box.Contains({ev.pt.x - r.left, ev.pt.y - r.top});
     if (inside != s.closeInside) {
         s.closeInside = inside;
-        D(w).captionDirty = true;
-        DamageWindow(w);
+        RedrawCaption(w);
     }
     if (up) {
         s.closePressed = nullptr;
         s.closeInside = false;
-        D(w).captionDirty = true;
-        DamageWindow(w);
+        RedrawCaption(w);
         if (inside) Post(w, WM_SYSCOMMAND, SC_CLOSE, 0, ev.pt);
     }
 }
@@ -230,8 +228,7 @@ LRESULT NcButtonDown(CWnd* top, int hit, CPoint pt) {
         case HTCLOSE:
             s.closePressed = top;
             s.closeInside = true;
-            D(top).captionDirty = true;
-            DamageWindow(top);
+            RedrawCaption(top);
             return 0;
         case HTSYSMENU: OpenSystemMenu(top); return 0;
         case HTCAPTION:
@@ -268,8 +265,7 @@ void SendCancelMode() {
     System& s = Sys();
     s.moving = nullptr;
     if (s.closePressed) {
-        D(s.closePressed).captionDirty = true;
-        DamageWindow(s.closePressed);
+        RedrawCaption(s.closePressed);
         s.closePressed = nullptr;
     }
     if (CWnd* c = s.capture) c->SendMessage(WM_CANCELMODE);

@@ -86,9 +86,8 @@ struct System {
     int quitCode = 0;
     std::vector<Scheduled> schedule;  // sorted by (atUs, seq)
     uint64_t nextSeq = 0;
-    std::unique_ptr<gdi::Surface> screen;
-    std::unique_ptr<gdi::Surface> scratch;
-    CRect damage;
+    std::unique_ptr<gdi::Surface> screen;  // what the backend was last handed
+    gdi::DirtyRegion damage;               // screen pixels that differ from it
     bool exposed = true;
     int64_t lastPresentUs = INT64_MIN / 2;
     unsigned mods = 0;
@@ -127,10 +126,16 @@ void PurgeMessages(const CWnd* w);
 void EnsureSurface(CWnd* w);
 void Damage(const CRect& screenRect);
 void DamageWindow(const CWnd* w);
+// Marks the caption for drawing again and damages only its band.
+void RedrawCaption(CWnd* top);
 // Invalidates the parts of the windows below `index` in z-order that `uncovered` touches.
 void InvalidateUncovered(const CRect& uncovered, size_t index);
 void Compose(gdi::Surface& target, const CRect& rect);
 void ComposeWindow(gdi::Surface& target, const CWnd* top, CPoint origin);
+// Adds what was drawn on the shown windows' surfaces to the damage, on the screen.
+void CollectSurfaceDamage();
+// At most 60 times a second: composes the damaged parts of the screen and presents them. With
+// no damage it does nothing at all.
 void MaybePresent(bool force);
 void DrawCaption(CWnd* top);
 

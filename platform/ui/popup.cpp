@@ -117,7 +117,6 @@ void PopupList::Draw() {
         style::ScrollBar(dc, {right, 0, c.right, c.bottom}, first_, rows_,
                          static_cast<int>(items_.size()), false);
     }
-    detail::DamageWindow(this);
 }
 
 LRESULT PopupList::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

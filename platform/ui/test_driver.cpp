@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "platform/os/clock.h"
 #include "platform/ui/internal.h"
@@ -14,9 +15,11 @@ namespace ui::test {
 using backend::InputEvent;
 using Kind = InputEvent::Kind;
 
-Session::Session(gdi::Size screen) {
+Session::Session(gdi::Size screen) : Session(screen, nullptr) {}
+
+Session::Session(gdi::Size screen, std::shared_ptr<backend::PresentLog> log) {
     os::Clock::Use(os::ClockMode::Virtual);
-    ui::Start(backend::CreateOffscreen(screen));
+    ui::Start(backend::CreateOffscreen(screen, std::move(log)));
 }
 
 Session::~Session() { ui::Stop(); }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ namespace ui::test {
 class Session {
 public:
     explicit Session(gdi::Size screen = backend::kDefaultOffscreenSize);
+    // The same on a screen that wants every frame and logs what it is handed.
+    Session(gdi::Size screen, std::shared_ptr<backend::PresentLog> log);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

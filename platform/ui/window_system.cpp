@@ -1,9 +1,11 @@
 // The registry of windows, their z-order, activation, retained surfaces and the composition of
-// the screen.
+// the screen. The screen is composed and presented only where it was damaged: by what was
+// drawn on a shown window's surface (its dirty region), and by moves, shows, hides and
+// z-order changes.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
 
 #include "platform/os/clock.h"
 #include "platform/ui/internal.h"
@@ -14,15 +16,10 @@ namespace ui::detail {
 namespace {
 System* g_system = nullptr;
 
+constexpr int64_t kFrameUs = 16667;  // presentation stays within 60 frames a second
+
 CRect Offset(CRect r, int dx, int dy) {
     return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
-CRect Union(const CRect& a, const CRect& b) {
-    if (a.IsEmpty()) return b;
-    if (b.IsEmpty()) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
 }
 
 // Copies src's pixels from (sx, sy) to (dx, dy) over the given size, all clipped beforehand.
@@ -236,8 +233,7 @@ void Activate(CWnd* top) {
         CWnd* old = s.active;
         s.active = top;
         if (old) {
-            D(old).captionDirty = true;
-            DamageWindow(old);
+            RedrawCaption(old);
         }
         if (top) {
             D(top).captionDirty = true;
@@ -297,11 +293,20 @@ void EnsureSurface(CWnd* w) {
 
 void Damage(const CRect& r) {
     System& s = Sys();
-    s.damage = Union(s.damage, r.Intersect({0, 0, s.screenSize.cx, s.screenSize.cy}));
+    s.damage.Add(r.Intersect({0, 0, s.screenSize.cx, s.screenSize.cy}));
 }
 
 void DamageWindow(const CWnd* w) {
     if (IsShown(w)) Damage(WindowScreenRect(w));
+}
+
+void RedrawCaption(CWnd* top) {
+    WindowData& d = D(top);
+    d.captionDirty = true;
+    const int band = ClientInsets(top).top;
+    if (band > 0 && IsShown(top)) {
+        Damage({d.rect.left, d.rect.top, d.rect.right, d.rect.top + band});
+    }
 }
 
 void InvalidateUncovered(const CRect& uncovered, size_t index) {
@@ -356,39 +361,65 @@ void Compose(gdi::Surface& target, const CRect& rect) {
     }
 }
 
+namespace {
+
+// Where a window's client pixels show on the screen: its client area within every parent's.
+CRect VisibleClient(const CWnd* w) {
+    CRect r = ClientScreenRect(w);
+    for (const CWnd* p = w; D(p).child && D(p).parent; p = D(p).parent) {
+        r = r.Intersect(ClientScreenRect(D(p).parent));
+    }
+    return r;
+}
+
+// Whether a visible top-level window above `top` hides all of `r`. Top-level windows are
+// composed opaque over their whole rectangle.
+bool HiddenAbove(const CWnd* top, const CRect& r) {
+    const auto& z = Sys().zorder;
+    auto it = std::find(z.begin(), z.end(), top);
+    if (it == z.end()) return false;
+    for (++it; it != z.end(); ++it) {
+        if (D(*it).visible && D(*it).rect.Covers(r)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void CollectSurfaceDamage() {
+    for (CWnd* w : Sys().all) {
+        WindowData& d = D(w);
+        if (!d.surface || d.surface->Dirty().IsEmpty()) continue;
+        const gdi::DirtyRegion dirty = d.surface->TakeDirty();
+        // A hidden window's pixels reach the screen when it is shown, which damages it whole.
+        if (!IsShown(w)) continue;
+        const CRect c = ClientScreenRect(w);
+        const CRect visible = VisibleClient(w);
+        const CWnd* top = w->GetTopLevelParent();
+        for (const CRect& r : dirty.Rects()) {
+            const CRect on = Offset(r, c.left, c.top).Intersect(visible);
+            if (!on.IsEmpty() && !HiddenAbove(top, on)) Damage(on);
+        }
+    }
+}
+
 void MaybePresent(bool force) {
     System& s = Sys();
     if (!s.backend->WantsPresent()) {
-        s.damage = {};
+        s.damage.Clear();
         return;
     }
     const int64_t now = os::Clock::NowUs();
-    if (!force && now - s.lastPresentUs < 16667) return;
-    CRect area = s.damage;
-    for (CWnd* top : s.zorder) {
-        if (D(top).visible && D(top).liveDCs > 0) area = Union(area, D(top).rect);
+    if (!force && now - s.lastPresentUs < kFrameUs) return;
+    CollectSurfaceDamage();
+    if (s.exposed) {
+        s.damage.Clear();
+        s.damage.Add({0, 0, s.screenSize.cx, s.screenSize.cy});
     }
-    const CRect screenRect{0, 0, s.screenSize.cx, s.screenSize.cy};
-    if (s.exposed) area = screenRect;
-    area = area.Intersect(screenRect);
-    if (area.IsEmpty()) return;
-    Compose(*s.scratch, area);
-    // Rows are compared whole first: on a live screen most of them have not changed.
-    CRect changed;
-    const size_t bytes = static_cast<size_t>(area.Width()) * sizeof(uint32_t);
-    for (int y = area.top; y < area.bottom; ++y) {
-        uint32_t* d = s.screen->Row(y) + area.left;
-        const uint32_t* src = s.scratch->Row(y) + area.left;
-        if (std::memcmp(d, src, bytes) == 0) continue;
-        int first = 0, last = area.Width() - 1;
-        while (d[first] == src[first]) ++first;
-        while (d[last] == src[last]) --last;
-        std::copy(src + first, src + last + 1, d + first);
-        changed = Union(changed, {area.left + first, y, area.left + last + 1, y + 1});
-    }
-    s.damage = {};
-    if (changed.IsEmpty() && !s.exposed) return;
-    s.backend->Present(*s.screen, s.exposed ? screenRect : changed);
+    if (s.damage.IsEmpty()) return;
+    const gdi::DirtyRegion area = std::exchange(s.damage, gdi::DirtyRegion{});
+    for (const CRect& r : area.Rects()) Compose(*s.screen, r);
+    s.backend->Present(*s.screen, area.Rects());
     s.exposed = false;
     s.lastPresentUs = now;
 }
@@ -414,7 +445,6 @@ void Start(std::unique_ptr<backend::Backend> b) {
     s.screenSize = b->ScreenSize();
     s.backend = std::move(b);
     s.screen = std::make_unique<gdi::Surface>(s.screenSize.cx, s.screenSize.cy, kDesktop);
-    s.scratch = std::make_unique<gdi::Surface>(s.screenSize.cx, s.screenSize.cy, kDesktop);
 }
 
 std::string StartFromEnvironment() {

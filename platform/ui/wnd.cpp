@@ -219,8 +219,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETTEXT:
             d_->text = *reinterpret_cast<const std::string*>(lParam);
             if (!d_->child) {
-                d_->captionDirty = true;
-                DamageWindow(this);
+                RedrawCaption(this);
             }
             return TRUE;
         case WM_CLOSE: DestroyWindow(); return 0;
@@ -326,8 +325,7 @@ BOOL CWnd::EnableWindow(BOOL enable) {
         }
     }
     if (!d.child) {
-        d.captionDirty = true;
-        DamageWindow(this);
+        RedrawCaption(this);
     }
     SendMessage(WM_ENABLE, enable);
     return wasDisabled;
@@ -632,11 +630,8 @@ void CWnd::BeginPaint(PAINTSTRUCT* ps) {
     }
 }
 
-void CWnd::EndPaint(const PAINTSTRUCT* ps) {
-    if (!d_->created) return;
-    const CRect c = ClientScreenRect(this);
-    Damage(Offset(ps->rcPaint, c.left, c.top));
-}
+// Whatever the paint drew is in the surface's dirty region already.
+void CWnd::EndPaint(const PAINTSTRUCT*) {}
 
 // ---- Icons, menus, boxes ----------------------------------------------------------------------
 
@@ -644,8 +639,11 @@ HICON CWnd::SetIcon(HICON icon, BOOL big) {
     HICON& slot = big ? d_->bigIcon : d_->smallIcon;
     HICON old = slot;
     slot = icon;
-    d_->captionDirty = true;
-    if (d_->created) DamageWindow(this);
+    if (d_->created) {
+        RedrawCaption(this);
+    } else {
+        d_->captionDirty = true;
+    }
     return old;
 }
 

@@ -1,5 +1,5 @@
 // The window system: the message queue, painting of uncovered regions, z-order, the caption,
-// idle processing, the presentation rate and waiting in virtual time.
+// idle processing and waiting in virtual time (presentation: test_present.cpp).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -379,53 +379,6 @@ TEST(VirtualTimeDeathTest, AWaitThatNothingCanEndFailsLoudly) {
             GetMessage(&m, nullptr, 0, 0);
         },
         "nothing is scheduled");
-}
-
-// ---- Presentation ------------------------------------------------------------------------
-
-class CountingScreen : public backend::Backend {
-public:
-    explicit CountingScreen(int* presents, gdi::Rect* last) : presents_(presents), last_(last) {}
-    std::string_view Name() const override { return "counting"; }
-    gdi::Size ScreenSize() const override { return {640, 480}; }
-    bool HasInputSource() const override { return false; }
-    bool WantsPresent() const override { return true; }
-    void Present(const gdi::Surface&, const gdi::Rect& changed) override {
-        ++*presents_;
-        *last_ = changed;
-    }
-    bool PollEvent(backend::InputEvent&) override { return false; }
-    void WaitEvent(int) override {}
-
-private:
-    int* presents_;
-    gdi::Rect* last_;
-};
-
-TEST(Present, AtMostSixtyTimesASecondAndOnlyWhenSomethingChanged) {
-    os::Clock::Use(os::ClockMode::Virtual);
-    int presents = 0;
-    gdi::Rect last;
-    ui::Start(std::make_unique<CountingScreen>(&presents, &last));
-    {
-        Recorder w;
-        w.Make({0, 0, 640, 480});
-        CClientDC dc(&w);  // a DC that lives on, as the run loop's does
-        ui::test::Pump();
-        EXPECT_EQ(presents, 1);
-        for (int i = 0; i < 10; ++i) {
-            dc.SetPixel(10 + i, 100, kBlue);
-            ui::test::AdvanceMs(1);
-        }
-        EXPECT_EQ(presents, 1);  // 10 ms: too soon for another frame
-        ui::test::AdvanceMs(10);
-        EXPECT_EQ(presents, 2);
-        const CRect c = ClientOnScreen(w);
-        EXPECT_EQ(last, (gdi::Rect{c.left + 10, c.top + 100, c.left + 20, c.top + 101}));
-        ui::test::AdvanceMs(100);
-        EXPECT_EQ(presents, 2);  // nothing changed
-    }
-    ui::Stop();
 }
 
 }  // namespace
