@@ -36,11 +36,12 @@ void Scan::Stop() {
 }
 
 // Between polls the board keeps the ring filling on its own (a dialog may keep the program
-// from polling for seconds); each wake-up costs a little, so it wakes only every 10 ms.
+// from polling for seconds); each wake-up costs a little, and a poll catches up anyway, so it
+// wakes only every 50 ms.
 void Scan::RunThread(std::stop_token stop) {
     while (!stop.stop_requested()) {
         CatchUp();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 

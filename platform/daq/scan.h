@@ -8,7 +8,7 @@
 // Time drives the producer through one function, Pump(now): it writes every sample whose
 // moment has come, sample n at 100 us x n after the start, counted in whole samples from the
 // clock (never from accumulated fractions, which would drift). In real time a thread of the
-// board pumps every 10 ms and every status poll catches up to the present first; in virtual
+// board pumps every 50 ms and every status poll catches up to the present first; in virtual
 // time a clock listener pumps at the end of each step, so the samples of a Sleep are in the
 // ring before it returns.
 #pragma once
