@@ -48,8 +48,8 @@ struct PanelState {
 
 extern PanelState panelState;
 
-// Computes the gauge band and the specification band (clamped as drawn) into panelState.
-// Returns whether the specification band lies on the chart and is drawn.
+// Computes the gauge band and the spec band (clamped as drawn) into panelState.
+// Returns whether the spec band lies on the chart and is drawn.
 bool ComputePanelBands(int32_t specTopLimit, int32_t specLowLimit, int32_t graphRangeMax);
 // The stored band, clamped again as ClearCharts redraws it; false when it is off the chart.
 bool SpecBandVisible();
