@@ -1,5 +1,5 @@
 // How long after a stroke's peak the bodymaker hears of its alarm: the whole monitor in real
-// time (offscreen) on the simulated board, protection on, over-spec strokes. For each alarming
+// time (offscreen) on the simulated board, protection on, over-limit strokes. For each alarming
 // stroke, the time from its peak sample to the write of ALARM_OUTPUT_BIT low, in samples of
 // 0.1 ms counted by the board. Prints the distribution; run by hand:
 //   build/release/bench/alarm-latency [STROKES]   (default 200)
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     RegisterResources();
     CWinApp app("alarm-latency");
     std::string error;
-    auto sim = daq::Simulator::Create({"over-spec", 1, 2.6}, &error);
+    auto sim = daq::Simulator::Create({"over-limit", 1, 2.6}, &error);
     if (!sim) {
         std::fprintf(stderr, "alarm-latency: %s\n", error.c_str());
         return 1;
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
 
     Settings s = Settings::Defaults();
     s.protectionEnabled = 1;
-    s.specTopLimit = 16;  // the over-spec scenario's 15-thou strokes alarm too, from the start
+    s.specTopLimit = 16;  // the over-limit scenario's 15-thou strokes alarm too, from the start
     LatencyObserver observer(wanted);
     SetObserver(&observer);
     CMainDlg dialog;

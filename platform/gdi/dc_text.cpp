@@ -10,11 +10,11 @@ namespace {
 constexpr int kDefaultHeight = 16;      // for a font asked with height 0
 constexpr int64_t kMaxDeviceHeight = 1 << 20;
 
-bool IsBold(const FontSpec& spec) { return spec.weight >= FW_SEMIBOLD; }
+bool IsBold(const FontSpec& params) { return params.weight >= FW_SEMIBOLD; }
 
 const fonts::FontMatch& MatchOf(const Font& font) {
-    const FontSpec& spec = font.Spec();
-    return fonts::MatchFont(spec.face, IsBold(spec), spec.italic);
+    const FontSpec& params = font.Params();
+    return fonts::MatchFont(params.face, IsBold(params), params.italic);
 }
 
 // Metrics when no font file exists: nothing is drawn, but layouts still get sane sizes.
@@ -31,9 +31,9 @@ TextMetrics FallbackMetrics(int deviceHeight) {
 
 }  // namespace
 
-Font Font::Create(const FontSpec& spec) {
+Font Font::Create(const FontSpec& params) {
     Font f;
-    f.spec_ = spec;
+    f.spec_ = params;
     f.system_ = false;
     return f;
 }
@@ -44,7 +44,7 @@ std::string ResolvedFontFile(const Font& font) { return MatchOf(font).file; }
 std::string ResolvedFontFamily(const Font& font) { return MatchOf(font).family; }
 
 int DC::State::FontDeviceHeight() const {
-    const int h = a.font.Spec().height == 0 ? kDefaultHeight : a.font.Spec().height;
+    const int h = a.font.Params().height == 0 ? kDefaultHeight : a.font.Params().height;
     const int64_t d = std::clamp<int64_t>(LengthToDevice(h), 1, kMaxDeviceHeight);
     return static_cast<int>(h < 0 ? -d : d);
 }
@@ -88,7 +88,7 @@ void DC::TextOut(int x, int y, std::string_view text) {
         wrote = wrote.Union(
             raster::BlendMask(*s, clip, left + pg.penX + g.left, baseline - g.top, mask, color));
     }
-    if (s_->a.font.Spec().underline) {
+    if (s_->a.font.Params().underline) {
         const int64_t uy = baseline + face->UnderlineOffset();
         wrote = wrote.Union(raster::FillRect(*s, clip, left, uy, left + width,
                                              uy + face->UnderlineThickness(), color));

@@ -180,9 +180,9 @@ class FontFace;  // a loaded face at a pixel size, shared
 class Font {
 public:
     Font() = default;  // the stock system font
-    static Font Create(const FontSpec& spec);
+    static Font Create(const FontSpec& params);
     static Font System();  // bold sans, about 16 pixels high
-    const FontSpec& Spec() const { return spec_; }
+    const FontSpec& Params() const { return spec_; }
     bool IsSystem() const { return system_; }
     friend bool operator==(const Font& a, const Font& b) {
         return a.system_ == b.system_ && a.spec_.face == b.spec_.face &&

@@ -26,7 +26,7 @@ std::string HomeFolder() {
 }
 
 std::string ConfigFolder() {
-    // The base directory specification ignores relative values.
+    // The base folder ignores relative values.
     std::string config = Env("XDG_CONFIG_HOME");
     if (config.empty() || config[0] != '/') config = HomeFolder() + "/.config";
     return config;

@@ -184,7 +184,7 @@ TEST_P(SpikeTest, EverySpikeIsOneTheAnalyzerAccepts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, SpikeTest,
-                         ::testing::Values("steady", "drift", "over-spec", "under-spec",
+                         ::testing::Values("steady", "drift", "over-limit", "under-limit",
                                            "double-dome", "missed", "stops", "baseline-drift"));
 
 TEST(SimulatorTest, HeightFollowsOvertravelAndSensitivity) {

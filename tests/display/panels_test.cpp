@@ -1,4 +1,4 @@
-// The static panels, the specification and gauge bands, the sensor bar driven through the
+// The static panels, the spec band and gauge band, the sensor bar driven through the
 // engine, the press-again message and the blank screen of a missing board.
 #include <gtest/gtest.h>
 
@@ -149,7 +149,7 @@ TEST_P(Panels, GaugeBandScaleAndNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, Panels, testing::ValuesIn(kLayouts));
 
-// ---- Specification band (1024 x 768: chart rows 169 to 413, zero offset -0.6186) --------------
+// ---- Spec band (1024 x 768: chart rows 169 to 413, zero offset -0.6186) --------------
 
 struct BandCase {
     int32_t top, low;

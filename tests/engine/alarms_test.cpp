@@ -11,7 +11,7 @@ namespace {
 
 using AlarmsTest = EngineTest;
 
-// The banners on screen after each stroke, as a compact string: I(n spec) O U D.
+// The banners on screen after each stroke, as a compact string: I (in spec), O, U, D.
 std::string Banners() {
     std::string s;
     if (alarmState.inSpecShown) s += 'I';
@@ -46,7 +46,7 @@ TEST_F(AlarmsTest, UnderSpecShownWhileOverSpecKeepsOverSpecAndItsHold) {
     Strokes(1, 40);
     Strokes(5, 4);
     EXPECT_EQ(Banners(), "OU");
-    Strokes(15, 6);  // 20 strokes after the over-spec one
+    Strokes(15, 6);  // 20 strokes after the over spec one
     EXPECT_EQ(Banners(), "OU");
     Strokes(1, 6);
     EXPECT_EQ(Banners(), "U") << "over spec goes when its own hold has passed";

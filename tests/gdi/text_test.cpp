@@ -90,7 +90,7 @@ TEST(Metrics, AverageCharWidthIsTheMeanLetterAdvance) {
         dc.SelectFont(font);
         const int letters =
             dc.GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").cx;
-        EXPECT_EQ(dc.GetTextMetrics().aveCharWidth, (letters + 26) / 52) << font.Spec().face;
+        EXPECT_EQ(dc.GetTextMetrics().aveCharWidth, (letters + 26) / 52) << font.Params().face;
         EXPECT_GE(dc.GetTextMetrics().maxCharWidth, dc.GetTextMetrics().aveCharWidth);
     }
 }

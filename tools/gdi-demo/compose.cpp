@@ -82,7 +82,7 @@ void DrawTitles(DC& dc) {
 // One label per face and alignment, with its reference point marked by a small red cross.
 void DrawFontSamples(DC& dc) {
     struct Sample {
-        FontSpec spec;
+        FontSpec params;
         bool system;
         TextAlign align;
         int x, y;
@@ -97,7 +97,7 @@ void DrawFontSamples(DC& dc) {
         {{"Arial", 25, gdi::FW_BOLD}, false, TextAlign::Right, 630, 175, "Bold 25"},
     };
     for (const Sample& s : samples) {
-        dc.SelectFont(s.system ? Font::System() : Font::Create(s.spec));
+        dc.SelectFont(s.system ? Font::System() : Font::Create(s.params));
         dc.SetTextColor(kValueText);
         dc.SetTextAlign(s.align);
         dc.TextOut(s.x, s.y, s.text);
