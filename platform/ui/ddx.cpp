@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cstdlib>
+#include <limits>
 #include <cstdio>
 
 #include "platform/ui/controls.h"
@@ -148,37 +149,32 @@ void DDX_Text(CDataExchange* pDX, int id, UINT& value) {
     value = static_cast<UINT>(v);
 }
 
-void DDX_Text(CDataExchange* pDX, int id, float& value) {
+namespace {
+
+// Real values are shown with the digits their type holds, and read back within its range.
+template <typename Real>
+void ExchangeReal(CDataExchange* pDX, int id, Real& value) {
     if (pDX->Failed()) return;
     CWnd* c = pDX->PrepareEditCtrl(id);
     if (!c) return;
+    constexpr int digits = std::numeric_limits<Real>::digits10;
     if (!pDX->m_bSaveAndValidate) {
-        SetText(c, Format("%.*g", value, FLT_DIG));
+        SetText(c, Format("%.*g", static_cast<double>(value), digits));
         return;
     }
+    constexpr double largest = std::numeric_limits<Real>::max();
     double v = 0;
-    if (!ParseReal(c->WindowText(), v) || v > FLT_MAX || v < -FLT_MAX) {
+    if (!ParseReal(c->WindowText(), v) || v > largest || v < -largest) {
         FailWith(pDX, ui::kParseReal);
         return;
     }
-    value = static_cast<float>(v);
+    value = static_cast<Real>(v);
 }
 
-void DDX_Text(CDataExchange* pDX, int id, double& value) {
-    if (pDX->Failed()) return;
-    CWnd* c = pDX->PrepareEditCtrl(id);
-    if (!c) return;
-    if (!pDX->m_bSaveAndValidate) {
-        SetText(c, Format("%.*g", value, DBL_DIG));
-        return;
-    }
-    double v = 0;
-    if (!ParseReal(c->WindowText(), v)) {
-        FailWith(pDX, ui::kParseReal);
-        return;
-    }
-    value = v;
-}
+}  // namespace
+
+void DDX_Text(CDataExchange* pDX, int id, float& value) { ExchangeReal(pDX, id, value); }
+void DDX_Text(CDataExchange* pDX, int id, double& value) { ExchangeReal(pDX, id, value); }
 
 void DDX_Radio(CDataExchange* pDX, int id, int& value) {
     if (pDX->Failed()) return;
