@@ -15,13 +15,14 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 OVERTRAVEL_ROOT=$scratch OVERTRAVEL_FULLSCREEN=1 "$bin" >"$scratch/log" 2>&1 &
 pid=$!
-ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+# The scheduler's own count of nanoseconds on a CPU, summed over the threads: exact, where the
+# utime/stime ticks of /proc/PID/stat are samples.
+oncpu() { cat /proc/"$pid"/task/*/schedstat | awk '{ s += $1 } END { printf "%d", s }'; }
 sleep 10
-before=$(ticks)
+before=$(oncpu)
 sleep "$seconds"
-after=$(ticks)
+after=$(oncpu)
 kill "$pid"
 wait "$pid" 2>/dev/null || true
-hz=$(getconf CLK_TCK)
-awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" \
-  'BEGIN { printf "monitor CPU over %d s: %.2f s, %.2f %% of one core\n", s, t / hz, 100 * t / hz / s }'
+awk -v ns=$((after - before)) -v s="$seconds" \
+  'BEGIN { printf "monitor CPU over %d s: %.3f s, %.2f %% of one core\n", s, ns / 1e9, 100 * ns / 1e9 / s }'

@@ -6,6 +6,7 @@
 // to the display. A maximised window goes through a renderer, which scales; it uploads the
 // changed rectangles into its texture but redraws the window whole.
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,9 @@
 #include "platform/backend/backend.h"
 
 namespace backend {
+
+int DisplayConnectionFd(SDL_Window* window);  // sdl2_display_fd.cpp
+
 namespace {
 
 constexpr int kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B;
@@ -96,6 +100,7 @@ public:
             if (std::string error = OpenRenderer(); !error.empty()) return error;
         }
         SDL_StartTextInput();
+        displayFd_ = DisplayConnectionFd(window_);
         return {};
     }
 
@@ -105,6 +110,7 @@ public:
     bool WantsPresent() const override { return true; }
 
     void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
+        pumpAfterPresent_ = true;
         if (direct_) {
             PresentDirect(screen, changed);
             return;
@@ -124,7 +130,14 @@ public:
 
     bool PollEvent(InputEvent& out) override {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+            if (Translate(e, out)) return true;
+        }
+        if (!PumpDue()) return false;
+        SDL_PumpEvents();
+        lastPumpMs_ = SDL_GetTicks64();
+        pumpAfterPresent_ = false;
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
             if (Translate(e, out)) return true;
         }
         return false;
@@ -135,6 +148,18 @@ public:
     }
 
 private:
+    // The run loop asks for events a few hundred times a second; SDL's pump makes several
+    // reads of the display connection each time, which costs more than all the drawing of an
+    // idle monitor. So it pumps when the connection has something to read, after a present
+    // (whose round trip may have queued events inside Xlib) and, for anything else, at
+    // least every 100 ms.
+    bool PumpDue() const {
+        if (displayFd_ < 0 || pumpAfterPresent_) return true;
+        if (SDL_GetTicks64() - lastPumpMs_ >= 100) return true;
+        pollfd p{displayFd_, POLLIN, 0};
+        return poll(&p, 1, 0) != 0;
+    }
+
     std::string OpenRenderer() {
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -274,6 +299,9 @@ private:
     gdi::Size size_{};
     bool fingerDown_ = false;
     SDL_FingerID finger_ = 0;
+    int displayFd_ = -1;  // the X connection, when SDL runs on X11
+    Uint64 lastPumpMs_ = 0;
+    bool pumpAfterPresent_ = true;
 };
 
 }  // namespace

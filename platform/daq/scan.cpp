@@ -37,11 +37,11 @@ void Scan::Stop() {
 
 // Between polls the board keeps the ring filling on its own (a dialog may keep the program
 // from polling for seconds); each wake-up costs a little, and a poll catches up anyway, so it
-// wakes only every 50 ms.
+// wakes only every 200 ms, well within the ring's 1.5 s.
 void Scan::RunThread(std::stop_token stop) {
     while (!stop.stop_requested()) {
         CatchUp();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 }
 
