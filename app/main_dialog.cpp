@@ -3,6 +3,7 @@
 #include "acquisition/engine.h"
 #include "acquisition/run_loop.h"
 #include "acquisition/run_state.h"
+#include "database/open_save.h"
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/screen_layout.h"
@@ -226,9 +227,13 @@ void CMainDlg::OnDeleteData() {
     strokeAnalyzer.ClearCandidate();
 }
 
+// Like the other guarded buttons it forgets the candidate stroke afterwards: the dialogs may
+// have kept the run loop away for longer than the ring holds.
 void CMainDlg::OnOpenSave() {
     KeepEnterForOk();
-    ConfirmGuardedAction(true);
+    if (!ConfirmGuardedAction(true)) return;
+    RunOpenSave(this);
+    strokeAnalyzer.ClearCandidate();
 }
 
 // A tapped button keeps the focus, and Enter would press it again; on the main window Enter is

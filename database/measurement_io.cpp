@@ -117,10 +117,11 @@ LoadResult ReadFileBounded(std::string_view path, size_t limit, std::vector<uint
     return n > limit ? LoadResult::Damaged : LoadResult::Loaded;
 }
 
-LoadResult LoadMeasurement(std::string_view path) {
+LoadResult LoadMeasurement(std::string_view path, int64_t* loadedSize) {
     Scratch& s = TheScratch();
     const LoadResult read = ReadFileBounded(path, MEASUREMENT_FILE_MAX, &s.bytes);
     if (read != LoadResult::Loaded) return read;
+    if (loadedSize) *loadedSize = static_cast<int64_t>(s.bytes.size());
     return LoadMeasurementBytes(s.bytes);
 }
 

@@ -48,7 +48,8 @@ LoadResult ReadFileBounded(std::string_view path, size_t limit, std::vector<uint
 // Reads the file and, only when all of it is valid, puts it in place of the live history,
 // the signature and the six chart settings, with its texts and statistics in
 // openedMeasurement (fileName is left to the caller). Nothing in memory changes otherwise.
-LoadResult LoadMeasurement(std::string_view path);
+// `loadedSize`, when given, receives the size of what was read.
+LoadResult LoadMeasurement(std::string_view path, int64_t* loadedSize = nullptr);
 // The same from bytes already read.
 LoadResult LoadMeasurementBytes(std::span<const uint8_t> bytes);
 // The second phase: applies a record that was read whole.

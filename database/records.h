@@ -12,6 +12,7 @@ struct OpenedMeasurement {
     // As stored in the file (bytes, not necessarily UTF-8); see DisplayText.
     std::string plant, line, bodymaker, dateTime;
     std::string fileName;  // relative to its bodymaker folder; set by the caller of the load
+    int64_t fileSize = 0;  // its size when it was loaded; set by the caller of the load
     uint32_t strokeCount = 0;
     // With strokeCount 0 there are no statistics: the overtravel fields are 0, the speeds -1.
     float maxOvertravel = 0, minOvertravel = 0, meanOvertravel = 0;

@@ -3,6 +3,7 @@
 void RegisterRunDialogs();
 void RegisterMainDialogs();
 void RegisterSetupDialogs();
+void RegisterDatabaseDialogs();
 
 void RegisterResources() {
     static bool done = false;
@@ -11,4 +12,5 @@ void RegisterResources() {
     RegisterRunDialogs();
     RegisterMainDialogs();
     RegisterSetupDialogs();
+    RegisterDatabaseDialogs();
 }

@@ -14,6 +14,13 @@ inline constexpr int IDD_CALIBRATION_RESULT = 136;
 inline constexpr int IDD_MANUAL_SENSITIVITY = 137;
 inline constexpr int IDD_WAIT = 139;
 inline constexpr int IDD_ABOUT = 141;
+inline constexpr int IDD_OPEN_SAVE = 144;
+inline constexpr int IDD_SAVE = 145;
+inline constexpr int IDD_SAVE_ERROR = 146;
+inline constexpr int IDD_OPEN = 147;
+inline constexpr int IDD_REVIEW = 148;
+inline constexpr int IDD_DATABASE_SETUP = 149;
+inline constexpr int IDD_DATABASE_HELP = 150;
 
 // The string table and the icon.
 inline constexpr unsigned IDS_ABOUTBOX = 101;
@@ -88,6 +95,37 @@ inline constexpr int IDC_DISTANCE_PLUS = 1026;
 inline constexpr int IDC_DISTANCE_MINUS = 1027;
 inline constexpr int IDC_EXISTING_VALUE = 1027;
 inline constexpr int IDC_NEW_VALUE = 1028;
+
+// Open / Save (144), Save (145) and Open (147).
+inline constexpr int IDC_SAVE = 1059;
+inline constexpr int IDC_OPEN = 1060;
+inline constexpr int IDC_DATABASE_SETUP = 1061;
+inline constexpr int IDC_PLANT_COMBO = 1062;
+inline constexpr int IDC_LINE_COMBO = 1063;
+inline constexpr int IDC_BODYMAKER_COMBO = 1064;
+inline constexpr int IDC_DATE_TIME_COMBO = 1068;
+inline constexpr int IDC_FILE_NAMES_COMBO = 1069;  // hidden: the real names behind 1068
+
+// Database Setup (149).
+inline constexpr int IDC_PLANT_LIST = 1070;
+inline constexpr int IDC_LINE_LIST = 1071;
+inline constexpr int IDC_BODYMAKER_LIST = 1072;
+inline constexpr int IDC_PLANT_NAME = 1073;
+inline constexpr int IDC_ADD_PLANT = 1074;
+inline constexpr int IDC_LINE_NAME = 1075;
+inline constexpr int IDC_ADD_BODYMAKERS = 1076;
+inline constexpr int IDC_ADD_LINE = 1077;
+inline constexpr int IDC_FROM_PREFIX = 1078;
+inline constexpr int IDC_FROM_NUMBER = 1079;
+inline constexpr int IDC_TO_PREFIX = 1080;
+inline constexpr int IDC_TO_NUMBER = 1081;
+inline constexpr int IDC_DATABASE_HELP = 1082;
+inline constexpr int IDC_KEYBOARD = 1083;
+
+// The review window (148). "Open" is IDOK, "Close" IDCANCEL.
+inline constexpr int IDC_REVIEW_SIGNATURE = 1038;
+inline constexpr int IDC_REVIEW_SETUP = 1004;
+inline constexpr int IDC_REVIEW_PRINT = 1088;
 
 // Registers every template with the window system; safe to call more than once.
 void RegisterResources();

@@ -33,21 +33,10 @@ std::pair<std::string, std::string> SplitLast(const std::string& path) {
     return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-bool InGroup(gid_t gid) {
-    if (gid == ::getegid()) return true;
-    gid_t groups[256];
-    const int n = ::getgroups(256, groups);
-    return std::find(groups, groups + std::max(n, 0), gid) != groups + std::max(n, 0);
-}
-
-// Judged from the permission bits of the class the user falls in, so that a folder made
-// read-only counts as read-only even for an administrator who could still write it.
-bool ReadOnlyForUser(const struct stat& st) {
-    const uid_t uid = ::geteuid();
-    if (uid == 0 || uid == st.st_uid) return (st.st_mode & S_IWUSR) == 0;
-    if (InGroup(st.st_gid)) return (st.st_mode & S_IWGRP) == 0;
-    return (st.st_mode & S_IWOTH) == 0;
-}
+// The owner's write bit, whoever asks: every user of the machine sees the same entries as
+// read-only, and a folder made read-only stays so even for an administrator who could still
+// write it.
+bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 FileTime ToFileTime(const struct timespec& ts) {
     return static_cast<FileTime>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
@@ -58,10 +47,15 @@ FindData Describe(const std::string& folder, const std::string& name) {
     d.name = name;
     struct stat st {};
     const std::string full = folder + "/" + name;
-    if (::stat(full.c_str(), &st) != 0 && ::lstat(full.c_str(), &st) != 0) return d;
+    if (::lstat(full.c_str(), &st) != 0) return d;
+    if (S_ISLNK(st.st_mode)) {
+        d.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        struct stat target {};
+        if (::stat(full.c_str(), &target) == 0) st = target;
+    }
     if (S_ISDIR(st.st_mode)) d.attributes |= FILE_ATTRIBUTE_DIRECTORY;
     if (name.size() > 1 && name[0] == '.' && name != "..") d.attributes |= FILE_ATTRIBUTE_HIDDEN;
-    if (ReadOnlyForUser(st)) d.attributes |= FILE_ATTRIBUTE_READONLY;
+    if (ReadOnly(st)) d.attributes |= FILE_ATTRIBUTE_READONLY;
     if (d.attributes == 0) d.attributes = FILE_ATTRIBUTE_NORMAL;
     d.modified = ToFileTime(st.st_mtim);
     d.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
@@ -122,6 +116,18 @@ bool CreateDirectory(std::string_view path) {
     const auto [folder, name] = SplitLast(trimmed);
     if (!name.empty() && CaseTwinExists(folder, name)) return false;
     return ::mkdir(trimmed.c_str(), 0777) == 0;
+}
+
+bool CreateDirectories(std::string_view path) {
+    const std::string mapped = MapPath(path);
+    if (mapped.empty()) return false;
+    struct stat st {};
+    for (size_t at = 1; at <= mapped.size(); ++at) {
+        if (at != mapped.size() && mapped[at] != '/') continue;
+        const std::string prefix = mapped.substr(0, at);
+        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    return ::stat(mapped.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::optional<std::vector<FindData>> FindFiles(std::string_view pattern) {

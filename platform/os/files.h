@@ -13,10 +13,11 @@
 namespace os {
 
 // Attribute bits of a directory entry, with the values the program compares against.
-inline constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x01;   // the user cannot write it
+inline constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x01;   // the owner's write bit is clear
 inline constexpr uint32_t FILE_ATTRIBUTE_HIDDEN = 0x02;     // a dot-name other than . and ..
 inline constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;     // a file with no other attribute
+inline constexpr uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;  // a symbolic link
 
 // Nanoseconds since 1970-01-01 UTC.
 using FileTime = int64_t;
@@ -32,6 +33,8 @@ struct FindData {
 // name in another letter case, which the program's case-blind drive would take for the same
 // entry) exists already, or it cannot be made.
 bool CreateDirectory(std::string_view path);
+// Creates a folder with every missing parent. True when it exists as a folder afterwards.
+bool CreateDirectories(std::string_view path);
 
 // Searches a folder like FindFirstFile/FindNextFile: "C:\Corvane\Data Files\*.*" lists that
 // folder, "." and ".." included. The last component is the pattern: '*' and '?' wildcards,

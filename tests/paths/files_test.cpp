@@ -79,6 +79,7 @@ TEST_F(FilesTest, SearchReportsNamesAndAttributesSortedByName) {
     fs::create_directories(data / ".trash");
     fs::create_directories(data / "Locked");
     fs::permissions(data / "Locked", fs::perms(0555));
+    fs::create_directory_symlink(data / "North", data / "Link");
     Touch(data / "notes.txt");
     Touch(data / "BM1 05 Mar 2004 143022.otr");
     Touch(data / "x.OTR");
@@ -90,6 +91,7 @@ TEST_F(FilesTest, SearchReportsNamesAndAttributesSortedByName) {
         {"..", os::FILE_ATTRIBUTE_DIRECTORY},
         {".trash", os::FILE_ATTRIBUTE_DIRECTORY | os::FILE_ATTRIBUTE_HIDDEN},
         {"BM1 05 Mar 2004 143022.otr", os::FILE_ATTRIBUTE_NORMAL},
+        {"Link", os::FILE_ATTRIBUTE_DIRECTORY | os::FILE_ATTRIBUTE_REPARSE_POINT},
         {"Locked", os::FILE_ATTRIBUTE_DIRECTORY | os::FILE_ATTRIBUTE_READONLY},
         {"North", os::FILE_ATTRIBUTE_DIRECTORY},
         {"notes.txt", os::FILE_ATTRIBUTE_NORMAL},
