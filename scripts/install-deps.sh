@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -15,3 +15,7 @@ for config in release debug; do
   echo "== $config: test"
   ctest --test-dir "$root/build/$config" --output-on-failure -j "$jobs"
 done
+
+# The file readers meet arbitrary bytes: a short fuzz run of each, over seeds of valid files.
+echo "== fuzz"
+"$root/scripts/fuzz.sh" 10
