@@ -27,6 +27,9 @@ namespace os {
 inline constexpr std::string_view kBoardConfigFile =
     "C:\\Program Files\\Measurement Computing\\DAQ\\CB.CFG";
 
+// The on-screen keyboard as the program starts it through the shell.
+inline constexpr std::string_view kOnScreenKeyboardFile = "C:\\Windows\\System32\\osk.exe";
+
 // The program's own size for a remembered current directory.
 inline constexpr uint32_t kMaxPath = 260;
 

@@ -54,6 +54,7 @@ struct WindowData {
     bool hasFont = false;
     bool transparent = false;     // composed without its kIconTransparent pixels
     bool hitTransparent = false;  // clicks pass through to what lies under it
+    bool noActivate = false;      // never activated, so input never moves the focus to it
     MSG current;                  // the message being processed, for Default()
 };
 
@@ -97,6 +98,8 @@ struct System {
     CPoint moveGrab;
     CWnd* closePressed = nullptr;
     bool closeInside = false;
+    // The one on-screen keyboard, made on first use; it goes with the window system.
+    std::unique_ptr<CWnd> keyboard;
 };
 
 System& Sys();

@@ -7,6 +7,7 @@
 #include "platform/os/clock.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/on_screen_keyboard.h"
 #include "platform/ui/style.h"
 #include "platform/ui/system.h"
 
@@ -82,6 +83,14 @@ std::string ActiveMessage() {
     return {};
 }
 
+gdi::Point OnScreenKey(std::string_view label) {
+    const OnScreenKeyboard* kb = OnScreenKeyboard::Current();
+    const CRect r = kb ? kb->KeyScreenRect(label) : CRect{};
+    if (r.IsEmpty())
+        detail::Fatal("test: no on-screen keyboard key \"" + std::string(label) + "\"");
+    return CentreOf(r);
+}
+
 bool Click(int id) {
     CWnd* c = Control(id);
     if (!c || !c->IsWindowVisible()) return false;
@@ -142,6 +151,9 @@ Script& Script::ClickAt(gdi::Point p) {
 }
 Script& Script::Tap(gdi::Point p) {
     return Do([p] { ui::test::Tap(p); });
+}
+Script& Script::TapKey(std::string label) {
+    return Do([l = std::move(label)] { ui::test::Tap(OnScreenKey(l)); });
 }
 Script& Script::Type(std::string text) {
     return Do([t = std::move(text)] { ui::test::Type(t); });

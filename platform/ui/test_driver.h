@@ -59,6 +59,9 @@ gdi::Point SystemMenuOf(const CWnd& top);
 gdi::Point SystemMenuRow(int row);
 // The text of the first label of the active window (a message box's message).
 std::string ActiveMessage();
+// The middle of the open on-screen keyboard's key with that label ("n" or "N", "Shift").
+// Ends the test with a message when the keyboard is closed or has no such key.
+gdi::Point OnScreenKey(std::string_view label);
 
 // Actions at virtual instants (milliseconds of the program clock).
 void At(int64_t ms, std::function<void()> action);
@@ -77,6 +80,8 @@ public:
     Script& Click(int id);
     Script& ClickAt(gdi::Point p);
     Script& Tap(gdi::Point p);
+    // Taps an on-screen keyboard key, found when the step runs.
+    Script& TapKey(std::string label);
     Script& Type(std::string text);
     Script& PressKey(int vk, unsigned modifiers = 0);
     int64_t AtMs() const { return atMs_; }

@@ -11,6 +11,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_map.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/shell.h"
 #include "platform/ui/system.h"
 #include "platform/ui/winapi.h"
 #include "platform/ui/wnd.h"

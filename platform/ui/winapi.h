@@ -23,6 +23,9 @@ inline constexpr BOOL FALSE = 0;
 
 class CWnd;
 using HWND = CWnd*;
+// What the shell returns for a program it started: compared with 32 as an integer, never used.
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
 using CRect = gdi::Rect;
 using CPoint = gdi::Point;
 using CSize = gdi::Size;

@@ -228,7 +228,7 @@ void BringToTop(CWnd* top) {
 
 void Activate(CWnd* top) {
     System& s = Sys();
-    if (top && (!D(top).created || D(top).child)) return;
+    if (top && (!D(top).created || D(top).child || D(top).noActivate)) return;
     if (s.active != top) {
         CWnd* old = s.active;
         s.active = top;
@@ -254,12 +254,14 @@ void ActivateNext(CWnd* leaving) {
     System& s = Sys();
     if (s.active != leaving && s.active) return;
     CWnd* owner = D(leaving).parent;
-    if (owner && IsLive(owner) && D(owner).visible && D(owner).enabled && !D(owner).child) {
+    if (owner && IsLive(owner) && D(owner).visible && D(owner).enabled && !D(owner).child &&
+        !D(owner).noActivate) {
         Activate(owner);
         return;
     }
     for (auto it = s.zorder.rbegin(); it != s.zorder.rend(); ++it) {
-        if (*it != leaving && D(*it).visible && D(*it).enabled && !(D(*it).style & WS_CHILD)) {
+        if (*it != leaving && D(*it).visible && D(*it).enabled && !D(*it).noActivate &&
+            !(D(*it).style & WS_CHILD)) {
             Activate(*it);
             return;
         }
