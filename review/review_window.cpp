@@ -1,0 +1,102 @@
+#include "review/review_window.h"
+
+#include "acquisition/run_state.h"
+#include "database/open_save.h"
+#include "database/records.h"
+#include "display/palette.h"
+#include "display/screen_layout.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/message_map.h"
+#include "resources/resources.h"
+#include "review/review_page.h"
+#include "settings/setup_apply.h"
+
+namespace {
+
+ReviewActionFn signatureHook = nullptr;
+ReviewActionFn printHook = nullptr;
+
+}  // namespace
+
+void SetReviewSignatureWindow(ReviewActionFn show) { signatureHook = show; }
+void SetReviewPrint(ReviewActionFn print) { printHook = print; }
+
+void ShowReviewWindow(CWnd* owner) {
+    CReviewDlg review(owner);
+    review.DoModal();
+}
+
+CReviewDlg::CReviewDlg(CWnd* parent) : CDialog(IDD_REVIEW, parent) {}
+
+const ui::MessageMap* CReviewDlg::GetMessageMap() const {
+    static const ui::MessageMap map{
+        ui::OnMessage(WM_PAINT, &CReviewDlg::OnPaint),
+        ui::OnCommand(IDC_REVIEW_SIGNATURE, &CReviewDlg::OnSignature),
+        ui::OnCommand(IDC_REVIEW_SETUP, &CReviewDlg::OnSetup),
+        ui::OnCommand(IDC_REVIEW_PRINT, &CReviewDlg::OnPrint),
+    };
+    return &map;
+}
+
+BOOL CReviewDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    PlaceLayout();
+    return TRUE;
+}
+
+// Over the whole main window, with the buttons in a row under the charts. The picture keeps
+// the main window's layout, so the window takes its size from there.
+void CReviewDlg::PlaceLayout() {
+    const int W = screenLayout.screenWidth;
+    const int H = screenLayout.screenHeight;
+    SetWindowPos(&wndTopMost, 0, 0, W, H, SWP_SHOWWINDOW);
+    struct Place { int id; double left; };
+    const Place buttons[] = {{IDOK, 0.10}, {IDC_REVIEW_SIGNATURE, 0.24}, {IDC_REVIEW_SETUP, 0.38},
+                             {IDC_REVIEW_PRINT, 0.52}, {IDCANCEL, 0.66}};
+    for (const Place& p : buttons) {
+        CWnd* b = GetDlgItem(p.id);
+        if (!b) continue;
+        b->MoveWindow(Frac(p.left, W), Frac(0.84, H), Frac(0.12, W), Frac(0.06, H));
+        b->ShowWindow(SW_SHOW);
+    }
+}
+
+void CReviewDlg::OnPaint() {
+    CPaintDC dc(this);
+    dc.SelectBrush(brushBackground);
+    dc.SelectPen(penNull);
+    dc.Rectangle(0, 0, screenLayout.screenWidth, screenLayout.screenHeight);
+    DrawReview(dc);
+}
+
+// Outside WM_PAINT: what a client DC changes is marked on the window's surface and presented
+// with the next frame, so nothing is invalidated (which would paint the page a second time).
+void CReviewDlg::Redraw() {
+    CClientDC dc(this);
+    DrawReview(dc);
+}
+
+void CReviewDlg::OnOK() {
+    backupOnOpen = false;
+    OpenMeasurement(this);
+    // Whatever the nested open did, this review is over: a new one, if any, has been shown.
+    EndDialog(IDOK);
+}
+
+void CReviewDlg::OnCancel() {
+    runState.redrawPending = true;
+    EndDialog(IDCANCEL);
+}
+
+void CReviewDlg::OnSignature() {
+    if (signatureHook) signatureHook(this);
+}
+
+void CReviewDlg::OnPrint() {
+    if (printHook) printHook(this);
+}
+
+void CReviewDlg::OnSetup() {
+    const ReviewedFile file{openedMeasurement.fileName, openedMeasurement.fileSize};
+    RunReviewSetup(this, file, [this] { Redraw(); });
+}
