@@ -4,6 +4,7 @@
 #include "acquisition/run_loop.h"
 #include "acquisition/run_state.h"
 #include "database/open_save.h"
+#include "review/review_window.h"
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/screen_layout.h"
@@ -65,6 +66,7 @@ const ui::MessageMap* CMainDlg::GetMessageMap() const {
 
 BOOL CMainDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    SetReviewWindow(&ShowReviewWindow);
     CString about;
     if (about.LoadString(IDS_ABOUTBOX) && !about.IsEmpty()) {
         CMenu* menu = GetSystemMenu(FALSE);

@@ -199,7 +199,8 @@ void CDatabaseSetupDlg::OnHelp() {
 }
 
 void CDatabaseSetupDlg::OnKeyboard() {
-    // KEYBOARD-PENDING
+    ShellExecute(this, "open", "C:\\Windows\\System32\\osk.exe", nullptr, nullptr,
+                 SW_SHOWNORMAL);
 }
 
 CDatabaseHelpDlg::CDatabaseHelpDlg(CWnd* parent) : CDialog(IDD_DATABASE_HELP, parent) {}

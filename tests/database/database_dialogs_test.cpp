@@ -18,6 +18,7 @@
 #include "display/screen_layout.h"
 #include "platform/os/paths.h"
 #include "platform/ui/app.h"
+#include "platform/ui/on_screen_keyboard.h"
 #include "platform/ui/test_driver.h"
 #include "platform/ui/ui.h"
 #include "resources/resources.h"
@@ -183,6 +184,17 @@ TEST_F(DatabaseDialogs, SetupCreatesTheRootWithItsParentsAndAddsAPlantToAnEmptyD
         onDisk.push_back(fs::relative(e.path(), Data()).string());
     }
     EXPECT_EQ(onDisk, std::vector<std::string>{"North"});
+}
+
+TEST_F(DatabaseDialogs, TheKeyboardButtonOpensAKeyboardThatTypesIntoTheFocusedBox) {
+    Script s;
+    s.Click(IDC_PLANT_NAME).Click(IDC_KEYBOARD).Do([] {
+        EXPECT_NE(ui::OnScreenKeyboard::Current(), nullptr);
+    });
+    s.Click(IDC_PLANT_NAME).TapKey("Shift").TapKey("e").TapKey("a").TapKey("s").TapKey("t");
+    s.Click(IDC_ADD_PLANT).Click(IDOK);
+    RunDatabaseSetup(nullptr);
+    EXPECT_EQ(ListDatabaseFolderNames(kDatabaseRoot), std::vector<std::string>{"East"});
 }
 
 TEST_F(DatabaseDialogs, BodymakersAreAddedByPrefixAndNumberRange) {
