@@ -192,6 +192,7 @@ TEST_F(DatabaseDialogs, TheKeyboardButtonOpensAKeyboardThatTypesIntoTheFocusedBo
         EXPECT_NE(ui::OnScreenKeyboard::Current(), nullptr);
     });
     s.Click(IDC_PLANT_NAME).TapKey("Shift").TapKey("e").TapKey("a").TapKey("s").TapKey("t");
+    s.Do([] { ui::test::SaveScreen("database-setup-keyboard.png"); });
     s.Click(IDC_ADD_PLANT).Click(IDOK);
     RunDatabaseSetup(nullptr);
     EXPECT_EQ(ListDatabaseFolderNames(kDatabaseRoot), std::vector<std::string>{"East"});
@@ -223,6 +224,7 @@ TEST_F(DatabaseDialogs, BodymakersAreAddedByPrefixAndNumberRange) {
     Retype(s, IDC_FROM_NUMBER, "9");
     Retype(s, IDC_TO_NUMBER, "11").Click(IDC_ADD_BODYMAKERS).Do([&] {
         afterPrefix = Items(IDC_BODYMAKER_LIST);
+        ui::test::SaveScreen("database-setup.png");
     });
     // Another plant: its first line is selected and its bodymakers listed.
     s.Do([] {
@@ -354,8 +356,15 @@ TEST_F(DatabaseDialogs, SavingIntoAnEmptyDatabaseShowsTheErrorAndKeepsOpenSaveOp
         seen.push_back(ActiveDialog());
         EXPECT_EQ(Items(IDC_PLANT_COMBO), std::vector<std::string>{" "});
     });
-    s.Click(IDOK).Do([&] { seen.push_back(ActiveDialog()); });
-    s.Click(IDOK).Do([&] { seen.push_back(ActiveDialog()); }).Click(IDCANCEL);
+    s.Click(IDOK).Do([&] {
+        seen.push_back(ActiveDialog());
+        ui::test::SaveScreen("save-error.png");
+    });
+    s.Click(IDOK).Do([&] {
+        seen.push_back(ActiveDialog());
+        ui::test::SaveScreen("open-save.png");
+    });
+    s.Click(IDCANCEL);
     RunOpenSave(nullptr);
     EXPECT_EQ(seen, (std::vector<int>{IDD_SAVE, IDD_SAVE_ERROR, IDD_OPEN_SAVE}));
     EXPECT_TRUE(fs::is_empty(Data()));
@@ -428,6 +437,8 @@ TEST_F(OpenList, FilesAreListedNewestFirstAndEqualTimesByTheLaterName) {
         shown = Items(IDC_DATE_TIME_COMBO);
         first = dlg.fileName.str();
     });
+    s.Click(IDC_DATE_TIME_COMBO).Do([] { ui::test::SaveScreen("open-date-time-list.png"); });
+    s.PressKey(VK_ESCAPE);
     Choose(s, IDC_DATE_TIME_COMBO, "04 Mar 2004, 09:00").Click(IDOK);
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(shown, (std::vector<std::string>{"05 Mar 2004, 14:30", "05 Mar 2004, 14:31",
