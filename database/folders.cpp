@@ -1,22 +1,13 @@
 #include "database/folders.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 
 namespace {
 
-int CompareIgnoringCase(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int x = std::tolower(static_cast<unsigned char>(a[i]));
-        const int y = std::tolower(static_cast<unsigned char>(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+using os::CompareIgnoringCase;
 
 bool IsBlankChoice(std::string_view name) { return name.empty() || name == " "; }
 

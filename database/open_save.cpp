@@ -274,25 +274,25 @@ void CFolderChoiceDlg::OnBodymakerChanged() {
     FolderChosen();
 }
 
-CSaveDlg::CSaveDlg(CWnd* parent) : CFolderChoiceDlg(IDD_SAVE, parent) {}
-
-const ui::MessageMap* CSaveDlg::GetMessageMap() const {
+const ui::MessageMap* CFolderChoiceDlg::FolderChoiceMap() {
     static const ui::MessageMap map{
-        ui::OnNotify(IDC_PLANT_COMBO, CBN_SELCHANGE, &CSaveDlg::OnPlantChanged),
-        ui::OnNotify(IDC_LINE_COMBO, CBN_SELCHANGE, &CSaveDlg::OnLineChanged),
-        ui::OnNotify(IDC_BODYMAKER_COMBO, CBN_SELCHANGE, &CSaveDlg::OnBodymakerChanged),
+        ui::OnNotify(IDC_PLANT_COMBO, CBN_SELCHANGE, &CFolderChoiceDlg::OnPlantChanged),
+        ui::OnNotify(IDC_LINE_COMBO, CBN_SELCHANGE, &CFolderChoiceDlg::OnLineChanged),
+        ui::OnNotify(IDC_BODYMAKER_COMBO, CBN_SELCHANGE, &CFolderChoiceDlg::OnBodymakerChanged),
     };
     return &map;
 }
+
+const ui::MessageMap* CFolderChoiceDlg::GetMessageMap() const { return FolderChoiceMap(); }
+
+CSaveDlg::CSaveDlg(CWnd* parent) : CFolderChoiceDlg(IDD_SAVE, parent) {}
 
 COpenDlg::COpenDlg(CWnd* parent) : CFolderChoiceDlg(IDD_OPEN, parent) {}
 
 const ui::MessageMap* COpenDlg::GetMessageMap() const {
     static const ui::MessageMap map{
-        ui::OnNotify(IDC_PLANT_COMBO, CBN_SELCHANGE, &COpenDlg::OnPlantChanged),
-        ui::OnNotify(IDC_LINE_COMBO, CBN_SELCHANGE, &COpenDlg::OnLineChanged),
-        ui::OnNotify(IDC_BODYMAKER_COMBO, CBN_SELCHANGE, &COpenDlg::OnBodymakerChanged),
-        ui::OnNotify(IDC_DATE_TIME_COMBO, CBN_SELCHANGE, &COpenDlg::OnDateTimeChanged),
+        FolderChoiceMap(),
+        {ui::OnNotify(IDC_DATE_TIME_COMBO, CBN_SELCHANGE, &COpenDlg::OnDateTimeChanged)},
     };
     return &map;
 }

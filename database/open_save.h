@@ -50,12 +50,14 @@ public:
     bool selectionChanged = false;
 
     BOOL OnInitDialog() override;
+    const ui::MessageMap* GetMessageMap() const override;
     void FillPlantList();
     void FillLineList();
     void FillBodymakerList();
 
 protected:
     CFolderChoiceDlg(int templateId, CWnd* parent);
+    static const ui::MessageMap* FolderChoiceMap();
     // A new bodymaker folder is chosen (COpenDlg lists its files).
     virtual void FolderChosen() {}
     void OnPlantChanged();
@@ -67,7 +69,6 @@ protected:
 class CSaveDlg : public CFolderChoiceDlg {
 public:
     explicit CSaveDlg(CWnd* parent = nullptr);
-    const ui::MessageMap* GetMessageMap() const override;
 };
 
 class COpenDlg : public CFolderChoiceDlg {

@@ -2,21 +2,11 @@
 // Database Setup with its help, and the review window.
 #include "platform/ui/dialog.h"
 #include "resources/resources.h"
+#include "resources/template_base.h"
 
 namespace {
 
 using ui::Kind;
-
-ui::DialogTemplate Base(int id, const char* caption, int cx, int cy) {
-    ui::DialogTemplate t;
-    t.id = id;
-    t.caption = caption;
-    t.cx = cx;
-    t.cy = cy;
-    t.font = "MS Sans Serif";
-    t.pointSize = 14;
-    return t;
-}
 
 constexpr uint32_t kFolderCombo = ui::kSort;
 

@@ -5,6 +5,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/icon.h"
 #include "resources/resources.h"
+#include "resources/template_base.h"
 
 namespace {
 
@@ -34,13 +35,7 @@ ui::DialogTemplate MainTemplate() {
 }
 
 ui::DialogTemplate AboutOvertravelTemplate() {
-    ui::DialogTemplate t;
-    t.id = IDD_ABOUT_OVERTRAVEL;
-    t.caption = "About Overtravel";
-    t.cx = 251;
-    t.cy = 111;
-    t.font = "MS Sans Serif";
-    t.pointSize = 14;
+    ui::DialogTemplate t = Base(IDD_ABOUT_OVERTRAVEL, "About Overtravel", 251, 111);
     t.controls = {
         {IDC_STATIC, Kind::Icon, "", 115, 11, 21, 20, 0, IDI_MAIN},
         {IDC_STATIC, Kind::Label, "Corvane Overtravel Monitor Version 2.08", 60, 35, 180, 10},
@@ -52,13 +47,7 @@ ui::DialogTemplate AboutOvertravelTemplate() {
 }
 
 ui::DialogTemplate CloseTemplate() {
-    ui::DialogTemplate t;
-    t.id = IDD_CLOSE;
-    t.caption = "Corvane";
-    t.cx = 288;
-    t.cy = 150;
-    t.font = "MS Sans Serif";
-    t.pointSize = 14;
+    ui::DialogTemplate t = Base(IDD_CLOSE, "Corvane", 288, 150);
     t.controls = {
         {IDOK, Kind::PushButton, "CLOSE", 119, 40, 50, 15},
         {IDCANCEL, Kind::PushButton, "Cancel", 119, 125, 50, 14},

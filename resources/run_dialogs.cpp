@@ -2,18 +2,13 @@
 // reset. The texts are the program's own, as its users know them.
 #include "platform/ui/dialog.h"
 #include "resources/resources.h"
+#include "resources/template_base.h"
 
 namespace {
 
 ui::DialogTemplate HardwareTemplate() {
     using ui::Kind;
-    ui::DialogTemplate t;
-    t.id = IDD_HARDWARE;
-    t.caption = "Hardware not detected";
-    t.cx = 288;
-    t.cy = 150;
-    t.font = "MS Sans Serif";
-    t.pointSize = 14;
+    ui::DialogTemplate t = Base(IDD_HARDWARE, "Hardware not detected", 288, 150);
     t.controls = {
         {IDC_HARDWARE_TEXT1, Kind::Label, "The USB interface box has not been detected.",
          20, 14, 248, 10, ui::kCenter},
@@ -35,13 +30,7 @@ ui::DialogTemplate HardwareTemplate() {
 
 ui::DialogTemplate WaitTemplate() {
     using ui::Kind;
-    ui::DialogTemplate t;
-    t.id = IDD_WAIT;
-    t.caption = "Please wait...";
-    t.cx = 220;
-    t.cy = 80;
-    t.font = "MS Sans Serif";
-    t.pointSize = 14;
+    ui::DialogTemplate t = Base(IDD_WAIT, "Please wait...", 220, 80);
     t.controls = {
         {IDC_STATIC, Kind::Label,
          "Please wait about 10 seconds to allow the system to reset and then click OK below.",

@@ -2,6 +2,7 @@
 // dialogs. The texts are the program's own, as its users know them.
 #include "platform/ui/dialog.h"
 #include "resources/resources.h"
+#include "resources/template_base.h"
 
 namespace {
 
@@ -10,17 +11,6 @@ using ui::Kind;
 // Values that change only through buttons. They keep their Tab stop: with the focus on a box,
 // Enter presses the default button.
 constexpr uint32_t kReadOnlyBox = ui::kReadOnly | ui::kCenter;
-
-ui::DialogTemplate Base(int id, const char* caption, int cx, int cy) {
-    ui::DialogTemplate t;
-    t.id = id;
-    t.caption = caption;
-    t.cx = cx;
-    t.cy = cy;
-    t.font = "MS Sans Serif";
-    t.pointSize = 14;
-    return t;
-}
 
 // One row of the Setup dialog: a right-aligned label, a centred box and its "+" and "-".
 void AddRow(ui::DialogTemplate& t, int labelId, const char* label, int labelX, int labelWidth,

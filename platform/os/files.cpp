@@ -20,10 +20,7 @@ constexpr size_t kMaxEntries = 1000000;
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Lower(x) == Lower(y);
-           });
+    return CompareIgnoringCase(a, b) == 0;
 }
 
 // Splits a mapped path into its folder and last component.
@@ -84,6 +81,16 @@ bool CaseTwinExists(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace
+
+int CompareIgnoringCase(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int x = std::tolower(static_cast<unsigned char>(a[i]));
+        const int y = std::tolower(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
 
 bool MatchesPattern(std::string_view pattern, std::string_view name) {
     if (pattern == "*.*" || pattern == "*") return true;

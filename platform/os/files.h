@@ -19,6 +19,10 @@ inline constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;     // a file with no other attribute
 inline constexpr uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;  // a symbolic link
 
+// Names compared as the program's drive and its sorted lists compare them: byte by byte with
+// ASCII letters folded to lower case. Negative, zero or positive.
+int CompareIgnoringCase(std::string_view a, std::string_view b);
+
 // Nanoseconds since 1970-01-01 UTC.
 using FileTime = int64_t;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/os/files.h"
 #include "platform/ui/dialog.h"
 
 namespace ui {
@@ -61,23 +62,13 @@ bool Control::InsideClient(CPoint p) const {
 
 // ---- ItemList ---------------------------------------------------------------------------------
 
-namespace {
-int CompareNoCase(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int x = std::tolower(static_cast<unsigned char>(a[i]));
-        const int y = std::tolower(static_cast<unsigned char>(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-}  // namespace
+using os::CompareIgnoringCase;
 
 int ItemList::Add(std::string_view text) {
     if (!sorted_) return Insert(-1, text);
     auto it = std::upper_bound(
         items_.begin(), items_.end(), text,
-        [](std::string_view t, const std::string& e) { return CompareNoCase(t, e) < 0; });
+        [](std::string_view t, const std::string& e) { return CompareIgnoringCase(t, e) < 0; });
     const auto index = it - items_.begin();
     items_.insert(it, std::string(text));
     return static_cast<int>(index);
@@ -103,9 +94,9 @@ int ItemList::Find(int after, std::string_view text, bool exact) const {
         const int i = (start + k) % n;
         const std::string& s = At(i);
         const bool hit =
-            exact ? CompareNoCase(s, text) == 0
+            exact ? CompareIgnoringCase(s, text) == 0
                   : s.size() >= text.size() &&
-                        CompareNoCase(std::string_view(s).substr(0, text.size()), text) == 0;
+                        CompareIgnoringCase(std::string_view(s).substr(0, text.size()), text) == 0;
         if (hit) return i;
     }
     return -1;

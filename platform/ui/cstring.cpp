@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/os/files.h"
+
 namespace {
 std::map<unsigned, std::string>& StringTable() {
     static std::map<unsigned, std::string> table;
@@ -74,14 +76,7 @@ int CString::Insert(int index, std::string_view text) {
 }
 
 int CString::CompareNoCase(std::string_view other) const {
-    const size_t n = std::min(s_.size(), other.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int a = std::tolower(static_cast<unsigned char>(s_[i]));
-        const int b = std::tolower(static_cast<unsigned char>(other[i]));
-        if (a != b) return a < b ? -1 : 1;
-    }
-    if (s_.size() == other.size()) return 0;
-    return s_.size() < other.size() ? -1 : 1;
+    return os::CompareIgnoringCase(s_, other);
 }
 
 CString& CString::MakeUpper() {
