@@ -12,8 +12,11 @@ inline constexpr int IDD_CALIBRATE = 134;
 inline constexpr int IDD_CALIBRATION_CHECK = 135;
 inline constexpr int IDD_CALIBRATION_RESULT = 136;
 inline constexpr int IDD_MANUAL_SENSITIVITY = 137;
+inline constexpr int IDD_SIGNATURE = 138;
 inline constexpr int IDD_WAIT = 139;
+inline constexpr int IDD_DELETE = 140;
 inline constexpr int IDD_ABOUT = 141;
+inline constexpr int IDD_SIGNATURE_INFO = 142;
 inline constexpr int IDD_OPEN_SAVE = 144;
 inline constexpr int IDD_SAVE = 145;
 inline constexpr int IDD_SAVE_ERROR = 146;
@@ -126,6 +129,17 @@ inline constexpr int IDC_KEYBOARD = 1083;
 inline constexpr int IDC_REVIEW_SIGNATURE = 1038;
 inline constexpr int IDC_REVIEW_SETUP = 1004;
 inline constexpr int IDC_REVIEW_PRINT = 1088;
+
+// Delete Measurements (140): "Delete all" is IDOK.
+inline constexpr int IDC_DELETE_LAST = 1050;
+
+// The signature window (138): "CLOSE" is IDOK. Its information box (142).
+inline constexpr int IDC_ZOOM_IN = 1047;
+inline constexpr int IDC_ZOOM_OUT = 1048;
+inline constexpr int IDC_SIGNATURE_INFO = 1052;
+inline constexpr int IDC_INFO_ZERO_OVERTRAVEL = 1053;
+inline constexpr int IDC_INFO_SPIKE = 1054;
+inline constexpr int IDC_INFO_NOISE = 1084;
 
 // Registers every template with the window system; safe to call more than once.
 void RegisterResources();
