@@ -3,6 +3,7 @@
 #include "acquisition/engine.h"
 #include "acquisition/run_loop.h"
 #include "acquisition/run_state.h"
+#include "database/delete_measurements.h"
 #include "database/open_save.h"
 #include "review/review_window.h"
 #include "display/palette.h"
@@ -223,10 +224,11 @@ void CMainDlg::OnSignature() {
     strokeAnalyzer.ClearCandidate();
 }
 
+// The pending signature stays: deleting strokes is no reason to capture one.
 void CMainDlg::OnDeleteData() {
     KeepEnterForOk();
     if (!ConfirmGuardedAction(false)) return;
-    strokeAnalyzer.ClearCandidate();
+    DeleteMeasurements(this);
 }
 
 // Like the other guarded buttons it forgets the candidate stroke afterwards: the dialogs may

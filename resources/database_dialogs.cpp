@@ -1,4 +1,4 @@
-// Templates of the saved-measurement dialogs: Open / Save, the folder choosers, the Error box,
+// Templates of the saved-measurement dialogs: Delete Measurements, Open / Save, the folder choosers, the Error box,
 // Database Setup with its help, and the review window.
 #include "platform/ui/dialog.h"
 #include "resources/resources.h"
@@ -139,9 +139,22 @@ ui::DialogTemplate DatabaseHelpTemplate() {
     return t;
 }
 
+// "Delete all" is the default: Enter deletes everything.
+ui::DialogTemplate DeleteTemplate() {
+    ui::DialogTemplate t = Base(IDD_DELETE, "Delete Measurements", 217, 127);
+    t.controls = {
+        {IDC_DELETE_LAST, Kind::PushButton, "Delete the last\nmeasurement\nonly", 36, 33, 63, 37,
+         ui::kMultiLine},
+        {IDOK, Kind::DefPushButton, "Delete all", 117, 33, 63, 37, ui::kMultiLine},
+        {IDCANCEL, Kind::PushButton, "Cancel", 88, 96, 41, 15},
+    };
+    return t;
+}
+
 }  // namespace
 
 void RegisterDatabaseDialogs() {
+    ui::RegisterDialogTemplate(DeleteTemplate());
     ui::RegisterDialogTemplate(OpenSaveTemplate());
     ui::RegisterDialogTemplate(SaveTemplate());
     ui::RegisterDialogTemplate(SaveErrorTemplate());
