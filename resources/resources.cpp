@@ -4,6 +4,7 @@ void RegisterRunDialogs();
 void RegisterMainDialogs();
 void RegisterSetupDialogs();
 void RegisterDatabaseDialogs();
+void RegisterSignatureDialogs();
 
 void RegisterResources() {
     static bool done = false;
@@ -13,4 +14,5 @@ void RegisterResources() {
     RegisterMainDialogs();
     RegisterSetupDialogs();
     RegisterDatabaseDialogs();
+    RegisterSignatureDialogs();
 }
