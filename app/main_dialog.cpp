@@ -6,6 +6,7 @@
 #include "database/delete_measurements.h"
 #include "database/open_save.h"
 #include "review/review_window.h"
+#include "signature/signature_window.h"
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/screen_layout.h"
@@ -68,6 +69,7 @@ const ui::MessageMap* CMainDlg::GetMessageMap() const {
 BOOL CMainDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SetReviewWindow(&ShowReviewWindow);
+    SetReviewSignatureWindow(&ShowSignatureWindow);
     CString about;
     if (about.LoadString(IDS_ABOUTBOX) && !about.IsEmpty()) {
         CMenu* menu = GetSystemMenu(FALSE);
@@ -217,10 +219,10 @@ void CMainDlg::OnSetup() {
     strokeAnalyzer.ClearCandidate();
 }
 
-// The dialogs of these buttons are still to come; the guard and its outputs work already.
 void CMainDlg::OnSignature() {
     KeepEnterForOk();
     if (!ConfirmGuardedAction(true)) return;
+    ShowSignatureWindow(this);
     strokeAnalyzer.ClearCandidate();
 }
 
