@@ -94,16 +94,6 @@ bool WriteMeasurement(std::string_view path, const SaveInstant& when) {
     return os::WriteFileAtomically(path, s.bytes);
 }
 
-bool RewriteChartSettings(std::string_view path, const ChartSettings& chart) {
-    std::vector<uint8_t> bytes;
-    if (ReadFileBounded(path, MEASUREMENT_FILE_MAX, &bytes) != LoadResult::Loaded ||
-        !DecodeMeasurement(bytes))
-        return false;
-    const auto tail = EncodeChartSettings(chart);
-    std::copy(tail.begin(), tail.end(), bytes.end() - CHART_SETTINGS_SIZE);
-    return os::WriteFileAtomically(path, bytes);
-}
-
 // ---- Loading ----------------------------------------------------------------------------------
 
 LoadResult ReadFileBounded(std::string_view path, size_t limit, std::vector<uint8_t>* bytes) {

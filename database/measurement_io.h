@@ -33,11 +33,6 @@ void CaptureMeasurementInto(const SaveInstant& when, MeasurementFile* out);
 // when it cannot be created or written.
 bool WriteMeasurement(std::string_view path, const SaveInstant& when);
 
-// Replaces the last 24 bytes of a valid measurement file with other chart settings, the rest
-// unchanged, again by a new file renamed into place. False when the file is not a readable
-// measurement or cannot be rewritten.
-bool RewriteChartSettings(std::string_view path, const ChartSettings& chart);
-
 // ---- Loading ----------------------------------------------------------------------------------
 
 enum class LoadResult { Loaded, CannotOpen, Damaged };

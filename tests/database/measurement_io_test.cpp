@@ -244,26 +244,6 @@ TEST_F(MeasurementIoTest, BackupIsTakenOnlyWhenAskedAndTheFileSettingsReplaceThe
     EXPECT_EQ(settings.specTopLimit, 30);
 }
 
-TEST_F(MeasurementIoTest, RewritingTheChartSettingsChangesOnlyTheLastTwentyFourBytes) {
-    ThreeStrokes(0.0f);
-    const auto before = Save();
-    ChartSettings chart = ChartSettingsOf(settings);
-    chart.specTopLimit = 41;
-    chart.graphRangeMin = -7;
-    ASSERT_TRUE(RewriteChartSettings(File("m.otr"), chart));
-    const auto after = ReadAll(File("m.otr"));
-    ASSERT_EQ(after.size(), before.size());
-    const size_t head = before.size() - 24;
-    EXPECT_TRUE(std::equal(before.begin(), before.begin() + head, after.begin()));
-    Bytes tail;
-    tail.I32(60).I32(-7).I32(360).I32(240).I32(41).I32(5);
-    EXPECT_TRUE(std::equal(tail.b.begin(), tail.b.end(), after.begin() + head));
-
-    WriteAll(File("bad.otr"), {1, 2, 3});
-    EXPECT_FALSE(RewriteChartSettings(File("bad.otr"), chart));
-    EXPECT_EQ(ReadAll(File("bad.otr")).size(), 3u);
-}
-
 // ---- Damaged files ----------------------------------------------------------------------------
 
 struct Damage {
