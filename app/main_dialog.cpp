@@ -5,6 +5,7 @@
 #include "acquisition/run_state.h"
 #include "database/delete_measurements.h"
 #include "database/open_save.h"
+#include "review/print_page.h"
 #include "review/review_window.h"
 #include "signature/signature_window.h"
 #include "display/palette.h"
@@ -70,6 +71,7 @@ BOOL CMainDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SetReviewWindow(&ShowReviewWindow);
     SetReviewSignatureWindow(&ShowSignatureWindow);
+    SetReviewPrint(&PrintMeasurement);
     CString about;
     if (about.LoadString(IDS_ABOUTBOX) && !about.IsEmpty()) {
         CMenu* menu = GetSystemMenu(FALSE);

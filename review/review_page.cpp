@@ -71,15 +71,6 @@ void Text(gdi::DC& dc, gdi::TextAlign align, gdi::Color color, int x, int y,
     dc.TextOut(x, y, text);
 }
 
-const char* UnitCaption(DisplayUnit unit) {
-    switch (unit) {
-        case DisplayUnit::Thou: return "Units:  0.001 inch";
-        case DisplayUnit::Mm: return "Units:  mm";
-        case DisplayUnit::Inch: return "Units:  inches";
-    }
-    return "";
-}
-
 // The live band's rule: computed and clamped into panelState, drawn only when it lies on the
 // chart (a scale without a span has no place for it).
 void DrawSpecBand(gdi::DC& dc) {
@@ -107,8 +98,7 @@ void DrawLabels(gdi::DC& dc) {
     using gdi::TextAlign;
     dc.SelectPen(penFrame);
     Text(dc, TextAlign::Center, colAxis, middle, sc.bottom + 25, "Stroke");
-    Text(dc, TextAlign::Left, colAxis, oc.left + 2, oc.Top() - 20,
-         UnitCaption(UnitOf(settings.units)));
+    Text(dc, TextAlign::Left, colAxis, oc.left + 2, oc.Top() - 20, UnitsCaption(settings.units));
     Text(dc, TextAlign::Center, colFrame, gdi::TruncToInt(oc.left + oc.width - 0.14 * W),
          gdi::TruncToInt(0.06 * H - 19), "Mean Overtravel");
     Text(dc, TextAlign::Center, colFrame, middle, oc.Top() - 21, "Dome Overtravel");
@@ -152,6 +142,15 @@ private:
 }  // namespace
 
 // ---- Public ---------------------------------------------------------------------------------
+
+const char* UnitsCaption(int32_t unitsCode) {
+    switch (UnitOf(unitsCode)) {
+        case DisplayUnit::Thou: return "Units:  0.001 inch";
+        case DisplayUnit::Mm: return "Units:  mm";
+        case DisplayUnit::Inch: return "Units:  inches";
+    }
+    return "";
+}
 
 std::string ReviewDateText(std::string_view dateTime) {
     const std::string text = DisplayText(dateTime);

@@ -28,6 +28,10 @@ struct ReviewTexts {
 
 ReviewTexts FormatReviewTexts(const OpenedMeasurement& m, int32_t unitsCode);
 
+// The caption over the overtravel chart by the settings' units code: "Units:  0.001 inch",
+// "Units:  mm" or "Units:  inches".
+const char* UnitsCaption(int32_t unitsCode);
+
 // The date text as the header shows it: its first 12 and last 5 characters around a space, or
 // the whole text when it is shorter than 17 characters.
 std::string ReviewDateText(std::string_view dateTime);

@@ -10,6 +10,8 @@ packages=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool
   clang libclang-rt-dev
+  libcups2-dev poppler-utils cups printer-driver-cups-pdf
+  dpkg-dev desktop-file-utils groff-base
 )
 
 missing=()

@@ -27,13 +27,13 @@ raster::LineStyle DC::State::PenStyle() const {
     const Pen& pen = a.pen;
     raster::LineStyle style;
     style.color = pen.color;
+    style.width = static_cast<int>(std::clamp<int64_t>(LengthToDevice(pen.width), 1, kMaxPenWidth));
     if (pen.style == gdi::PenStyle::Dot) {
-        // The runs scale with the mapping so that a printed grid still looks dotted.
+        // A dotted pen widens with the mapping as a solid one does, and its runs scale too, so
+        // that a printed grid looks as it does on the screen instead of turning solid or faint.
         style.dotOn = static_cast<int>(std::clamp<int64_t>(LengthToDevice(kDotOn), 1, 1 << 16));
         style.dotOff = static_cast<int>(std::clamp<int64_t>(LengthToDevice(kDotOff), 1, 1 << 16));
-        return style;
     }
-    style.width = static_cast<int>(std::clamp<int64_t>(LengthToDevice(pen.width), 1, kMaxPenWidth));
     return style;
 }
 

@@ -11,6 +11,8 @@
 //   the line (x-1 and x for a vertical line, y-1 and y for a horizontal one).
 // - The dotted pen draws runs of kDotOn pixels on and kDotOff off along each line, starting
 //   "on" at the line's first pixel.
+// - Pen widths, dot runs and font heights are logical: the isotropic mapping scales them all,
+//   so a page drawn for the printer keeps the proportions of the screen.
 // - TextOut's reference point is the top of the character cell; the alignment picks whether
 //   it is the cell's left edge, its horizontal centre or its right edge.
 // - A font's height is its cell height (ascent + descent) in logical units; a negative height
@@ -126,6 +128,12 @@ public:
 
     // Writes an 8-bit RGB PNG. Returns false (and writes nothing usable) on failure.
     bool WritePng(const std::string& path) const;
+    // Writes a one-page PDF whose page is `pagePoints` (1/72 inch) wide and high and shows the
+    // surface stretched over the whole page as one image. `title` goes into the document's
+    // information when it is not empty. Nothing in the file depends on when or where it was
+    // written, so the same surface always gives the same bytes. Returns false (and leaves no
+    // file) on failure, and for an empty surface or page.
+    bool WritePdf(const std::string& path, Size pagePoints, std::string_view title = {}) const;
 
     static uint32_t Pack(Color c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
     static Color Unpack(uint32_t p) {

@@ -143,6 +143,30 @@ TEST(Mapping, HugeCoordinatesSaturate) {
 
 // ---- What scales with the mapping -----------------------------------------------------------
 
+// The printed page on A4 at 300 dpi: 2256 pixels for 607 units, 3.7 pixels a unit.
+TEST(PrintScale, OneUnitPensAndFontsWidenWithThePage) {
+    Surface page(2480, 3508, kWhite);
+    DC dc(page);
+    MapPrintPage(dc, page.Width(), page.Height());
+    dc.SelectPen(Pen::Solid(1, kRed));
+    dc.MoveTo(100, 10);
+    dc.LineTo(100, 20);  // device x 526
+    EXPECT_EQ(RowPattern(page, 340, kRed, 522, 530), "...###..");
+    dc.SelectPen(Pen::Dotted(kBlue));
+    dc.MoveTo(0, 50);
+    dc.LineTo(20, 50);  // device y 477, runs of 11 pixels
+    EXPECT_EQ(ColumnPattern(page, 160, kBlue, 473, 481), "...###..");
+    EXPECT_EQ(RowPattern(page, 477, kBlue, 155, 200),
+              "###########...........###########...........#");
+    dc.SelectFont(Font::Create(FontSpec{"MS Sans Serif", 14, FW_LIGHT}));
+    EXPECT_EQ(dc.GetTextMetrics().height, 14);
+    const Rect before = InkBounds(page, kWhite);
+    dc.TextOut(300, 100, "Min");
+    const Rect ink = InkBounds(page, kWhite);
+    EXPECT_NE(ink, before);
+    EXPECT_GE(ink.bottom - dc.LPtoDP({300, 100}).y, 30);  // glyphs of a 52-pixel cell
+}
+
 class ScaledBy4 : public testing::Test {
 protected:
     ScaledBy4() {
@@ -167,13 +191,15 @@ TEST_F(ScaledBy4, PenWidthsScaleAndNeverVanish) {
     EXPECT_EQ(RowPattern(surface, 5, kBlue, 28, 32), "..#.");
 }
 
-TEST_F(ScaledBy4, DotRunsScale) {
+TEST_F(ScaledBy4, DottedPenScalesItsRunsAndItsWidth) {
     dc.SelectPen(Pen::Dotted(kRed));
     dc.MoveTo(0, 2);
     dc.LineTo(13, 2);
     EXPECT_EQ(RowPattern(surface, 8, kRed, 0, 52),
               "############............############............####");
-    EXPECT_EQ(RowPattern(surface, 9, kRed, 0, 4), "....");  // a dotted pen stays thin
+    // As wide as a solid 1-unit pen (rows 6 to 9 around row 8), and dotted on every row.
+    EXPECT_EQ(ColumnPattern(surface, 1, kRed, 4, 12), "..####..");
+    EXPECT_EQ(ColumnPattern(surface, 13, kRed, 4, 12), "........");
 }
 
 TEST_F(ScaledBy4, RectangleRuleHoldsInDevicePixels) {

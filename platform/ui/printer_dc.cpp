@@ -1,0 +1,171 @@
+// The printer DC and what it asks of CUPS: the destinations, whether one exists, and printing a
+// file on it.
+#include <cups/cups.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "platform/os/paths.h"
+#include "platform/ui/print.h"
+
+namespace ui {
+
+gdi::Size PrintSetup::PagePoints() const {
+    const gdi::Size p = paper.points;
+    return orientation == Orientation::Portrait ? p : gdi::Size{p.cy, p.cx};
+}
+
+gdi::Size PrintSetup::PagePixels() const {
+    const gdi::Size p = paper.pixels;
+    return orientation == Orientation::Portrait ? p : gdi::Size{p.cy, p.cx};
+}
+
+Paper PaperOfMedia(std::string_view media) {
+    std::string lower(media);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // "na_letter_8.5x11in", "Letter", "letter-borderless"; everything else is printed on A4.
+    if (lower.find("letter") != std::string::npos) return kPaperLetter;
+    return kPaperA4;
+}
+
+std::vector<PrinterInfo> ListPrinters() {
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    std::vector<PrinterInfo> printers;
+    for (int i = 0; i < count; ++i) {
+        cups_dest_t& d = dests[i];
+        if (d.instance != nullptr) continue;  // instances are option sets of a printer listed too
+        PrinterInfo p{d.name, d.is_default != 0, kPaperA4};
+        // The user's own option first, else the printer's media-default. (The media that
+        // cupsGetDestMediaDefault picks can differ from the printer's default.)
+        if (const char* media = cupsGetOption("media", d.num_options, d.options)) {
+            p.paper = PaperOfMedia(media);
+        } else if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, &d)) {
+            ipp_attribute_t* media = cupsFindDestDefault(CUPS_HTTP_DEFAULT, &d, info, "media");
+            if (const char* name = media ? ippGetString(media, 0, nullptr) : nullptr)
+                p.paper = PaperOfMedia(name);
+            cupsFreeDestInfo(info);
+        }
+        printers.push_back(std::move(p));
+    }
+    cupsFreeDests(count, dests);
+    return printers;
+}
+
+}  // namespace ui
+
+namespace {
+
+bool PrinterExists(const std::string& name) {
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+    cupsFreeDests(dest != nullptr ? 1 : 0, dest);
+    return dest != nullptr;
+}
+
+// A file may be written where its folder exists and can be written, and where it is no folder.
+bool CanWriteFile(const std::string& path) {
+    if (path.empty()) return false;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return false;
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    return fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK) == 0;
+}
+
+// Prints a PDF that lies in `path` on a CUPS printer; false when CUPS refuses the job.
+bool PrintFile(const std::string& printer, const std::string& path, const std::string& title,
+               const ui::Paper& paper) {
+    cups_option_t* options = nullptr;
+    int count = cupsAddOption("copies", "1", 0, &options);
+    count = cupsAddOption("media", std::string(paper.cupsMedia).c_str(), count, &options);
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), path.c_str(),
+                                   title.c_str(), count, options);
+    cupsFreeOptions(count, options);
+    return job > 0;
+}
+
+int nextJob = 1;
+
+}  // namespace
+
+// ---- CPrinterDC -----------------------------------------------------------------------------
+
+CPrinterDC::CPrinterDC(ui::PrintSetup setup)
+    : gdi::DC(gdi::Bitmap::Create(setup.PagePixels().cx, setup.PagePixels().cy,
+                                  gdi::Color{255, 255, 255})),
+      setup_(std::move(setup)) {}
+
+int CPrinterDC::GetDeviceCaps(int index) const {
+    switch (index) {
+        case HORZRES: return Target()->Width();
+        case VERTRES: return Target()->Height();
+        case LOGPIXELSX:
+        case LOGPIXELSY: return ui::kPrintDpi;
+        default: return 0;
+    }
+}
+
+bool CPrinterDC::CanDeliver() const {
+    if (Target()->Width() <= 0 || Target()->Height() <= 0) return false;
+    if (setup_.printer.empty()) return CanWriteFile(os::MapPath(setup_.file));
+    return PrinterExists(setup_.printer);
+}
+
+int CPrinterDC::StartDoc(const DOCINFO& doc) {
+    if (stage_ != Stage::Idle || !CanDeliver()) return SP_ERROR;
+    docName_ = doc.lpszDocName;
+    stage_ = Stage::Started;
+    return nextJob++;
+}
+
+int CPrinterDC::StartPage() {
+    if (stage_ != Stage::Started) return SP_ERROR;
+    Target()->Fill(gdi::Color{255, 255, 255});
+    stage_ = Stage::InPage;
+    return 1;
+}
+
+int CPrinterDC::EndPage() {
+    if (stage_ != Stage::InPage) return SP_ERROR;
+    stage_ = Stage::Printed;
+    return 1;
+}
+
+int CPrinterDC::EndDoc() {
+    const Stage stage = std::exchange(stage_, Stage::Idle);
+    switch (stage) {
+        case Stage::Started: return 1;
+        case Stage::Printed: return Deliver() ? 1 : SP_ERROR;
+        default: return SP_ERROR;
+    }
+}
+
+int CPrinterDC::AbortDoc() {
+    stage_ = Stage::Idle;
+    return 1;
+}
+
+bool CPrinterDC::Deliver() const {
+    const gdi::Surface& page = *Target();
+    if (setup_.printer.empty())
+        return page.WritePdf(os::MapPath(setup_.file), setup_.PagePoints(), docName_);
+    // CUPS takes the job from a file and holds its own copy once it has accepted it.
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) folder = "/tmp";
+    std::string temp = (folder / "print-job-XXXXXX").string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    const bool ok = page.WritePdf(temp, setup_.PagePoints(), docName_) &&
+                    PrintFile(setup_.printer, temp, docName_, setup_.paper);
+    std::filesystem::remove(temp, ec);
+    return ok;
+}
