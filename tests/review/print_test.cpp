@@ -146,7 +146,7 @@ TEST_F(Print, OnePageWithTitleHeaderChartsAndStatisticsWhereThePagePutsThem) {
     }
     // Nothing below the statistics.
     EXPECT_TRUE(Ink(page, m, '#', 0, 710, 607, 760).IsEmpty());
-    KeepOnFailure(page, "print-a4.png");
+    Keep(page, "print-a4.png");  // for a person to look at
 }
 
 TEST_F(Print, PrintingTwiceGivesTheSamePage) {
