@@ -74,7 +74,22 @@ public:
         // Touches arrive as finger events; the mouse copies SDL makes of them are dropped.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        // Nothing to show a window on: said at once, before SDL's probes print their own noise.
+        if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") &&
+            !SDL_getenv("SDL_VIDEODRIVER")) {
+            SDL_SetError("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+            return Failure("cannot open a display");
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Failure("cannot open a display");
+        // Without a display SDL falls back to drivers that show nothing; a monitor nobody can
+        // see must not run as if it were watched. Asked for by name, they are the user's choice.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+            !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+            SDL_SetError("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+            return Failure("cannot open a display");
+        }
         SDL_Rect bounds{0, 0, 0, 0};
         Uint32 flags = SDL_WINDOW_SHOWN;
         if (o.fullscreen) {

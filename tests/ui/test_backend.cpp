@@ -41,7 +41,7 @@ private:
 ScopedEnv NoDisplay(std::map<std::string, std::optional<std::string>> more = {}) {
     more["DISPLAY"] = std::nullopt;
     more["WAYLAND_DISPLAY"] = std::nullopt;
-    more["SDL_VIDEODRIVER"] = "x11";
+    more["SDL_VIDEODRIVER"] = std::nullopt;  // SDL's own choice, as on a user's machine
     return ScopedEnv(std::move(more));
 }
 
@@ -125,6 +125,15 @@ TEST(Sdl2, WithoutADisplayReportsOneClearLine) {
     EXPECT_NE(r.error.find("sdl2 backend"), std::string::npos) << r.error;
     EXPECT_NE(r.error.find("OVERTRAVEL_BACKEND=offscreen"), std::string::npos) << r.error;
     EXPECT_EQ(r.error.find('\n'), std::string::npos);
+}
+
+// A display that cannot be reached: SDL would fall back to a driver that shows nothing.
+TEST(Sdl2, ADisplayThatCannotBeOpenedIsNotReplacedByAnInvisibleOne) {
+    ScopedEnv env({{"DISPLAY", ":987"}, {"WAYLAND_DISPLAY", std::nullopt},
+                   {"SDL_VIDEODRIVER", std::nullopt}});
+    const backend::CreateResult r = backend::CreateSdl2({K::Sdl2, false, {}, "t"});
+    EXPECT_FALSE(r.backend);
+    EXPECT_NE(r.error.find("cannot open a display"), std::string::npos) << r.error;
 }
 
 class RecordingApp : public CWinApp {
