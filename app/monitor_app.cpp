@@ -1,33 +1,107 @@
 // The monitor's application object and its entry point.
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "acquisition/engine_screen.h"
 #include "app/main_dialog.h"
+#include "platform/backend/backend.h"
+#include "platform/gdi/numeric.h"
+#include "platform/os/clock.h"
 #include "platform/ui/app.h"
+#include "platform/ui/message_queue.h"
 #include "platform/ui/system.h"
 #include "resources/resources.h"
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: overtravel [--run-for SECONDS]\n"
+    "  --run-for SECONDS  run headless in virtual time for SECONDS (at most 86400) on the\n"
+    "                     configured board, then close and print how many strokes were measured\n";
+
+// A day of virtual time: far more than any check needs, and a bound on how long one runs.
+constexpr double kMostRunForSeconds = 86400;
+
+// Closes the window on top as its close box would, again every 100 ms until the main window
+// has closed too: a dialog still open at the end (the missing board's, say) goes first.
+void CloseFromTheTop(CWnd& mainWindow, int triesLeft) {
+    CWnd* top = CWnd::GetActiveWindow();
+    (top ? top : &mainWindow)->PostMessage(WM_CLOSE);
+    if (triesLeft <= 1) return;
+    ui::ScheduleAtUs(os::Clock::NowUs() + 100'000,
+                     [&mainWindow, triesLeft] { CloseFromTheTop(mainWindow, triesLeft - 1); });
+}
+
+// Counts what the engine measured, for the headless run's closing line.
+class StrokeCounter : public EngineObserver {
+public:
+    void StrokeRecorded(float, int32_t, int32_t) override { ++strokes; }
+    long long strokes = 0;
+};
+
 class CMonitorApp : public CWinApp {
 public:
-    CMonitorApp() : CWinApp("Overtravel Monitor") {}
+    explicit CMonitorApp(std::optional<int64_t> runForUs)
+        : CWinApp("Overtravel Monitor"), runForUs_(runForUs) {}
 
     // Runs the main window and ends: there is no message loop of the application's own.
     BOOL InitInstance() override {
         RegisterResources();
         CMainDlg dialog;
         m_pMainWnd = &dialog;
+        // A headless run ends as a user would end it: by the close box, which leaves the
+        // outputs safe.
+        if (runForUs_) ui::ScheduleAtUs(*runForUs_, [&dialog] { CloseFromTheTop(dialog, 50); });
         dialog.DoModal();
+        ui::ClearSchedule();  // a close still due must not outlive the window it names
         m_pMainWnd = nullptr;
         return FALSE;
     }
+
+private:
+    std::optional<int64_t> runForUs_;
 };
+
+int Usage(const char* problem) {
+    std::fprintf(stderr, "overtravel: %s\n%s", problem, kUsage);
+    return 2;
+}
+
+// The offscreen screen in virtual time; the screen size still comes from the environment.
+std::string StartHeadless() {
+    backend::OptionsResult o = backend::OptionsFromEnvironment();
+    if (!o.error.empty()) return o.error;
+    const gdi::Size size = o.options.size.cx > 0 ? o.options.size : backend::kDefaultOffscreenSize;
+    os::Clock::Use(os::ClockMode::Virtual);
+    ui::Start(backend::CreateOffscreen(size));
+    return {};
+}
 
 }  // namespace
 
-int main() {
-    const std::string error = ui::StartFromEnvironment();
+int main(int argc, char** argv) {
+    std::optional<double> runFor;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--run-for") {
+            char* end = nullptr;
+            const char* value = i + 1 < argc ? argv[++i] : "";
+            const double seconds = std::strtod(value, &end);
+            if (end == value || *end != '\0' || !(seconds > 0) || seconds > kMostRunForSeconds)
+                return Usage("--run-for takes a number of seconds above 0, at most 86400");
+            runFor = seconds;
+        } else {
+            return Usage(("unknown argument " + std::string(arg)).c_str());
+        }
+    }
+
+    const std::string error = runFor ? StartHeadless() : ui::StartFromEnvironment();
     if (!error.empty()) {
         std::fprintf(stderr,
                      "overtravel: no display to show the monitor on (%s); to look at a recording "
@@ -35,6 +109,16 @@ int main() {
                      error.c_str());
         return 2;
     }
-    CMonitorApp app;
-    return ui::RunApplication(app);
+    StrokeCounter counter;
+    SetObserver(&counter);
+    std::optional<int64_t> runForUs;
+    if (runFor) runForUs = gdi::TruncToInt64(*runFor * 1e6);
+    CMonitorApp app(runForUs);
+    const int code = ui::RunApplication(app);
+    SetObserver(nullptr);
+    if (runFor) {
+        std::printf("overtravel: %lld strokes measured in %g s of virtual time\n", counter.strokes,
+                    *runFor);
+    }
+    return code;
 }

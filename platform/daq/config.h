@@ -1,5 +1,5 @@
 // The board configuration file: which board is board 0. A small text file of our own,
-// documented in board.cfg.example beside this header:
+// documented in packaging/board.cfg.example:
 //
 //   # comment
 //   board = simulator        (simulator, replay or none)

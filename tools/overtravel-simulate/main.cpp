@@ -2,6 +2,7 @@
 //
 //   overtravel-simulate [--seed N] [--sensitivity V/mm] SCENARIO SECONDS FILE
 //   overtravel-simulate --list
+//   overtravel-simulate --help
 //
 // FILE ends in .u16 (raw codes) or .wav (16-bit PCM). Exit codes: 0 done, 1 the file could not
 // be written, 2 bad arguments.
@@ -128,6 +129,11 @@ int Simulate(const Request& r) {
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto isHelp = [](std::string_view a) { return a == "--help" || a == "-h"; };
+    if (std::ranges::any_of(args, isHelp)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     const std::optional<Request> request = ParseArguments(args);
     if (!request) {
         std::fputs(kUsage, stderr);
