@@ -18,6 +18,7 @@
 #include "platform/ui/test_driver.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
+#include "tests/support/driving.h"
 #include "tests/support/scratch_root.h"
 
 namespace {
@@ -33,12 +34,7 @@ protected:
         daq::ResetBoardZero();
     }
     // The output writes since the last call, as "bit=value" words.
-    static std::vector<std::string> Writes() {
-        std::vector<std::string> w;
-        for (const daq::BitWrite& b : daq::BoardZero().TakeBitWrites())
-            w.push_back(std::to_string(b.bit) + "=" + std::to_string(b.value));
-        return w;
-    }
+    static std::vector<std::string> Writes() { return testsupport::TakeWrites(); }
     // The client-area pixel at (x, y) of the main window as the screen shows it.
     static gdi::Color At(CWnd& w, int x, int y) {
         CPoint p{x, y};

@@ -18,25 +18,19 @@
 #include "platform/ui/test_driver.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
+#include "tests/support/driving.h"
 #include "tests/support/scratch_root.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ActiveDialog;
+using testsupport::Retype;
 using ui::test::Script;
 
 std::vector<uint8_t> Bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-int ActiveDialog() {
-    auto* d = dynamic_cast<CDialog*>(ui::test::ActiveWindow());
-    return d ? d->Template().id : 0;
-}
-
-Script& Retype(Script& s, int id, const std::string& text) {
-    return s.Click(id).PressKey('A', backend::kCtrl).Type(text);
 }
 
 class SavedMeasurements : public ::testing::Test {

@@ -17,27 +17,16 @@
 #include "resources/resources.h"
 #include "settings/settings.h"
 #include "signature/signature_window.h"
+#include "tests/support/driving.h"
 #include "tests/support/scratch_root.h"
 
 namespace {
 
+using testsupport::ActiveDialog;
+using testsupport::Has;
 using ui::test::Script;
 
-std::vector<std::string> Writes() {
-    std::vector<std::string> w;
-    for (const daq::BitWrite& b : daq::BoardZero().TakeBitWrites())
-        w.push_back(std::to_string(b.bit) + "=" + std::to_string(b.value));
-    return w;
-}
-
-bool Has(const std::vector<std::string>& v, const char* s) {
-    return std::find(v.begin(), v.end(), s) != v.end();
-}
-
-int ActiveDialog() {
-    auto* d = dynamic_cast<CDialog*>(ui::test::ActiveWindow());
-    return d ? d->Template().id : 0;
-}
+std::vector<std::string> Writes() { return testsupport::TakeWrites(); }
 
 bool Enabled(int id) {
     CWnd* c = ui::test::Control(id);

@@ -23,11 +23,14 @@
 #include "platform/ui/ui.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
+#include "tests/support/driving.h"
 #include "tests/support/scratch_root.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ActiveDialog;
+using testsupport::Retype;
 using ui::test::Script;
 
 int reviewsShown = 0;
@@ -89,10 +92,6 @@ protected:
         }
         return t.str();
     }
-    static int ActiveDialog() {
-        auto* d = dynamic_cast<CDialog*>(ui::test::ActiveWindow());
-        return d ? d->Template().id : 0;
-    }
     // Picks an entry of a combo box as a user does: open it, tap the row.
     static Script& Choose(Script& s, int id, std::string text) {
         return s.Click(id).Do([id, text] {
@@ -102,9 +101,6 @@ protected:
             ASSERT_GE(at, 0) << text;
             ui::test::ClickAt(ui::test::CentreOf(combo->GetDroppedItemRect(at)));
         });
-    }
-    static Script& Retype(Script& s, int id, const std::string& text) {
-        return s.Click(id).PressKey('A', backend::kCtrl).Type(text);
     }
     static void RecordStrokes(int n) {
         for (int i = 0; i < n; ++i) RecordStroke(10.0f + static_cast<float>(i), 300);

@@ -28,6 +28,7 @@
 #include "review/print_page.h"
 #include "settings/settings.h"
 #include "tests/review/review_fixture.h"
+#include "tests/support/driving.h"
 #include "tests/support/scratch_root.h"
 
 namespace print_test {
@@ -226,7 +227,7 @@ protected:
         });
     }
     static Script& Retype(Script& s, int id, const std::string& text) {
-        return s.Click(id).PressKey('A', backend::kCtrl).Type(text);
+        return testsupport::Retype(s, id, text);
     }
 
     // Saves a rendering next to the test output, for a person to look at.

@@ -18,6 +18,7 @@
 #include "platform/ui/ui.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
+#include "tests/support/driving.h"
 #include "tests/support/scratch_root.h"
 
 namespace setuptest {
@@ -42,11 +43,7 @@ protected:
         CWnd* c = ui::test::Control(id);
         return c ? c->WindowText() : "<none>";
     }
-    // The template id of the active dialog, 0 for none.
-    static int ActiveDialog() {
-        auto* d = dynamic_cast<CDialog*>(ui::test::ActiveWindow());
-        return d ? d->Template().id : 0;
-    }
+    static int ActiveDialog() { return testsupport::ActiveDialog(); }
     std::filesystem::path SetupFile() const { return root_.path() / "Corvane" / "setup.stp"; }
     static std::vector<uint8_t> Bytes(const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -58,9 +55,6 @@ protected:
     CWinApp app_{"Corvane"};
 };
 
-// Replaces the text of an edit box: click into it, select everything, type.
-inline ui::test::Script& Retype(ui::test::Script& s, int id, const std::string& text) {
-    return s.Click(id).PressKey('A', backend::kCtrl).Type(text);
-}
+using testsupport::Retype;
 
 }  // namespace setuptest

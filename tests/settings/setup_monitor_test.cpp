@@ -19,20 +19,14 @@
 #include "resources/resources.h"
 #include "settings/settings.h"
 #include "tests/display/display_fixture.h"
+#include "tests/support/driving.h"
 #include "tests/support/scratch_root.h"
 
 namespace {
 
-std::vector<std::string> Writes() {
-    std::vector<std::string> w;
-    for (const daq::BitWrite& b : daq::BoardZero().TakeBitWrites())
-        w.push_back(std::to_string(b.bit) + "=" + std::to_string(b.value));
-    return w;
-}
+using testsupport::Has;
 
-bool Has(const std::vector<std::string>& v, const char* s) {
-    return std::find(v.begin(), v.end(), s) != v.end();
-}
+std::vector<std::string> Writes() { return testsupport::TakeWrites(); }
 
 class SetupOnTheMonitor : public ::testing::Test {
 protected:
