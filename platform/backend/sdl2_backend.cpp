@@ -87,7 +87,8 @@ public:
         const char* asked = SDL_getenv("SDL_VIDEODRIVER");
         if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
             !(asked && SDL_strcasecmp(asked, driver) == 0)) {
-            SDL_SetError("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+            const char* display = SDL_getenv("DISPLAY");
+            SDL_SetError("the display %s cannot be opened", display ? display : "");
             return Failure("cannot open a display");
         }
         SDL_Rect bounds{0, 0, 0, 0};

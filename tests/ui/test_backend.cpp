@@ -128,6 +128,7 @@ TEST(Sdl2, WithoutADisplayReportsOneClearLine) {
 }
 
 // A display that cannot be reached: SDL would fall back to a driver that shows nothing.
+// Its probing leaves memory in the system libraries (the session bus) until the process ends.
 TEST(Sdl2, ADisplayThatCannotBeOpenedIsNotReplacedByAnInvisibleOne) {
     ScopedEnv env({{"DISPLAY", ":987"}, {"WAYLAND_DISPLAY", std::nullopt},
                    {"SDL_VIDEODRIVER", std::nullopt}});
@@ -171,3 +172,9 @@ TEST(Application, RunsOnTheOffscreenScreenTheEnvironmentAsksFor) {
 }
 
 }  // namespace
+
+// What the system libraries SDL loads keep until the process ends is not ours to free.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus\nleak:libX\nleak:libxcb\nleak:libSDL2\n";
+}
