@@ -99,8 +99,8 @@ inline gdi::Surface Render(const fs::path& pdf, gdi::Size pixels) {
     return page;
 }
 
-// One letter a pixel of the printed page: 'w' white paper, '#' frame, 'p' panel, 'g' spec
-// band, 'a' axis, 't' trace, 'v' value text, '?' anything else. The page reaches the renderer
+// One letter a pixel of the printed page: 'w' white paper, '#' frame, 'p' panel, 'g' the
+// limits' band, 'a' axis, 't' trace, 'v' value text, '?' anything else. The page reaches the renderer
 // as an image that it resamples, which moves colours by a few levels, and more on the edges of
 // shapes; a colour counts within 24 levels on each channel.
 inline char Letter(gdi::Color c) {
