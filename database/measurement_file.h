@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "acquisition/constants.h"
+#include "settings/settings.h"
 
 // The longest text field the reader accepts. Older files never exceed 52 bytes, but folder
 // names may be longer and the writer stores them in full.
@@ -32,16 +33,6 @@ inline constexpr size_t MEASUREMENT_TAIL_SIZE = 2 * SIGNATURE_LENGTH + 4 + 2 + C
 inline constexpr size_t MEASUREMENT_FILE_MAX =
     16 + 4 * size_t{TEXT_FIELD_MAX} + 4 + 8 * size_t{HISTORY_CAPACITY} + 4 + MEASUREMENT_TAIL_SIZE;
 
-// The six chart settings a file carries, in file order.
-struct ChartSettings {
-    int32_t graphRangeMax = 0;
-    int32_t graphRangeMin = 0;
-    int32_t speedMax = 0;
-    int32_t speedMin = 0;
-    int32_t specTopLimit = 0;
-    int32_t specLowLimit = 0;
-    bool operator==(const ChartSettings&) const = default;
-};
 
 // One file's contents. Texts are the bytes as stored, without their terminating zero.
 struct MeasurementFile {

@@ -241,12 +241,16 @@ void CFolderChoiceDlg::FillBodymakerList() {
     }
 }
 
-void CFolderChoiceDlg::OnPlantChanged() {
-    CComboBox& combo = Combo(IDC_PLANT_COMBO);
+void CFolderChoiceDlg::TakeChoice(int comboId, CString& text) {
+    CComboBox& combo = Combo(comboId);
     if (const int at = combo.GetCurSel(); at >= 0) {
-        combo.GetLBText(at, plant);
+        combo.GetLBText(at, text);
         selectionChanged = true;
     }
+}
+
+void CFolderChoiceDlg::OnPlantChanged() {
+    TakeChoice(IDC_PLANT_COMBO, plant);
     line.Empty();
     bodymaker.Empty();
     FillLineList();
@@ -255,22 +259,14 @@ void CFolderChoiceDlg::OnPlantChanged() {
 }
 
 void CFolderChoiceDlg::OnLineChanged() {
-    CComboBox& combo = Combo(IDC_LINE_COMBO);
-    if (const int at = combo.GetCurSel(); at >= 0) {
-        combo.GetLBText(at, line);
-        selectionChanged = true;
-    }
+    TakeChoice(IDC_LINE_COMBO, line);
     bodymaker.Empty();
     FillBodymakerList();
     FolderChosen();
 }
 
 void CFolderChoiceDlg::OnBodymakerChanged() {
-    CComboBox& combo = Combo(IDC_BODYMAKER_COMBO);
-    if (const int at = combo.GetCurSel(); at >= 0) {
-        combo.GetLBText(at, bodymaker);
-        selectionChanged = true;
-    }
+    TakeChoice(IDC_BODYMAKER_COMBO, bodymaker);
     FolderChosen();
 }
 

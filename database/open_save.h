@@ -60,6 +60,8 @@ protected:
     static const ui::MessageMap* FolderChoiceMap();
     // A new bodymaker folder is chosen (COpenDlg lists its files).
     virtual void FolderChosen() {}
+    // The user's pick in a folder combo becomes `text`; nothing when the combo has none.
+    void TakeChoice(int comboId, CString& text);
     void OnPlantChanged();
     void OnLineChanged();
     void OnBodymakerChanged();

@@ -31,8 +31,6 @@ extern ChartSettings liveSettingsBackup;
 extern bool backupOnOpen;
 extern LastSelection lastSelection;
 
-ChartSettings ChartSettingsOf(const Settings& s);
-void ApplyChartSettings(const ChartSettings& c, Settings& s);
 // Puts liveSettingsBackup back into `settings`, as when a review ends.
 void RestoreLiveSettings();
 

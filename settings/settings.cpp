@@ -54,6 +54,20 @@ std::optional<std::vector<uint8_t>> ReadPrefix(const std::string& path, size_t l
 
 }  // namespace
 
+ChartSettings ChartSettingsOf(const Settings& s) {
+    return {s.graphRangeMax, s.graphRangeMin, s.speedMax,
+            s.speedMin,      s.specTopLimit,  s.specLowLimit};
+}
+
+void ApplyChartSettings(const ChartSettings& c, Settings& s) {
+    s.graphRangeMax = c.graphRangeMax;
+    s.graphRangeMin = c.graphRangeMin;
+    s.speedMax = c.speedMax;
+    s.speedMin = c.speedMin;
+    s.specTopLimit = c.specTopLimit;
+    s.specLowLimit = c.specLowLimit;
+}
+
 Settings Settings::Defaults() {
     Settings s;
     s.units = UNITS_THOU;

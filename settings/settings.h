@@ -30,6 +30,20 @@ struct Settings {
 // Zero until LoadSettings runs.
 extern Settings settings;
 
+// The six chart settings a measurement file carries at its end, in file order.
+struct ChartSettings {
+    int32_t graphRangeMax = 0;
+    int32_t graphRangeMin = 0;
+    int32_t speedMax = 0;
+    int32_t speedMin = 0;
+    int32_t specTopLimit = 0;
+    int32_t specLowLimit = 0;
+    bool operator==(const ChartSettings&) const = default;
+};
+
+ChartSettings ChartSettingsOf(const Settings& s);
+void ApplyChartSettings(const ChartSettings& c, Settings& s);
+
 // Set while the Setup dialog is opened from the review of a saved measurement: the review's
 // Setup sets it, the Open / Save flow clears it once its dialog has closed.
 extern bool reviewMode;

@@ -102,7 +102,7 @@ INT_PTR RunMainSetup(CWnd* mainWindow, gdi::DC& dc) {
 
 // ---- Review -----------------------------------------------------------------------------------
 
-bool WriteReviewDisplaySettings(const ReviewedFile& file, const ReviewDisplaySettings& v) {
+bool WriteReviewDisplaySettings(const ReviewedFile& file, const ChartSettings& v) {
     os::FilePtr f = os::OpenFile(file.fileName, "r+b");
     if (!f) return false;
     if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
@@ -129,15 +129,13 @@ bool RunReviewSetup(CWnd* reviewWindow, const ReviewedFile& file,
 
     Settings& s = settings;
     const LengthUnit unit = LengthUnitOf(dlg.unit);
-    const ReviewDisplaySettings now{ParseLength(dlg.text[ROW_RANGE_MAX], unit),
-                                    dlg.thou[ROW_RANGE_MIN],
-                                    dlg.speedMax,
-                                    dlg.speedMin,
-                                    ParseLength(dlg.text[ROW_SPEC_TOP], unit),
-                                    ParseLength(dlg.text[ROW_SPEC_LOW], unit)};
-    const ReviewDisplaySettings before{s.graphRangeMax, s.graphRangeMin, s.speedMax,
-                                       s.speedMin,      s.specTopLimit,  s.specLowLimit};
-    if (now != before && !WriteReviewDisplaySettings(file, now))
+    const ChartSettings now{ParseLength(dlg.text[ROW_RANGE_MAX], unit),
+                            dlg.thou[ROW_RANGE_MIN],
+                            dlg.speedMax,
+                            dlg.speedMin,
+                            ParseLength(dlg.text[ROW_SPEC_TOP], unit),
+                            ParseLength(dlg.text[ROW_SPEC_LOW], unit)};
+    if (now != ChartSettingsOf(s) && !WriteReviewDisplaySettings(file, now))
         MessageBox(reviewWindow, kReviewNotSaved, "Corvane", MB_OK | MB_ICONEXCLAMATION);
 
     if (dlg.unit != -1 && dlg.unit != s.units) {
@@ -145,12 +143,7 @@ bool RunReviewSetup(CWnd* reviewWindow, const ReviewedFile& file,
         CClientDC dc(reviewWindow);
         RenderValueTiles(dc);
     }
-    s.specTopLimit = now.specTopLimit;
-    s.graphRangeMax = now.graphRangeMax;
-    s.specLowLimit = now.specLowLimit;
-    s.graphRangeMin = now.graphRangeMin;
-    s.speedMin = now.speedMin;
-    s.speedMax = now.speedMax;
+    ApplyChartSettings(now, s);
     s.sensitivity = dlg.sensitivity;
     s.doubleDomeSensitivity = dlg.thou[ROW_DOUBLE_DOME];
     s.protectionEnabled = dlg.protection ? 1 : 0;

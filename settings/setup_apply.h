@@ -27,20 +27,10 @@ struct ReviewedFile {
     int64_t loadedSize = 0;
 };
 
-// The six display settings at the end of a measurement file, in file order.
-struct ReviewDisplaySettings {
-    int32_t graphRangeMax = 0;
-    int32_t graphRangeMin = 0;
-    int32_t speedMax = 0;
-    int32_t speedMin = 0;
-    int32_t specTopLimit = 0;
-    int32_t specLowLimit = 0;
-    friend bool operator==(const ReviewDisplaySettings&, const ReviewDisplaySettings&) = default;
-};
 
 // Overwrites the file's last 24 bytes. False when the file cannot be opened, no longer has its
 // loaded size, or the write fails; the file is then left as it was found where possible.
-bool WriteReviewDisplaySettings(const ReviewedFile& file, const ReviewDisplaySettings& values);
+bool WriteReviewDisplaySettings(const ReviewedFile& file, const ChartSettings& values);
 
 // The review window's Setup: the dialog in review mode; on "Save" the record takes the values
 // and the measurement file the six display settings; `drawReview` then redraws the review

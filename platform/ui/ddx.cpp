@@ -207,14 +207,24 @@ void DDX_Check(CDataExchange* pDX, int id, int& value) {
         c->SendMessage(BM_SETCHECK, static_cast<WPARAM>(value));
 }
 
-void DDX_CBIndex(CDataExchange* pDX, int id, int& index) {
+namespace {
+
+// The selected row of a list or combo box, both ways.
+template <typename Box>
+void ExchangeIndex(CDataExchange* pDX, int id, int& index) {
     if (pDX->Failed()) return;
-    auto* c = dynamic_cast<CComboBox*>(pDX->PrepareCtrl(id));
+    auto* c = dynamic_cast<Box*>(pDX->PrepareCtrl(id));
     if (!c) return;
     if (pDX->m_bSaveAndValidate)
         index = c->GetCurSel();
     else
         c->SetCurSel(index);
+}
+
+}  // namespace
+
+void DDX_CBIndex(CDataExchange* pDX, int id, int& index) {
+    ExchangeIndex<CComboBox>(pDX, id, index);
 }
 
 void DDX_CBString(CDataExchange* pDX, int id, CString& value) {
@@ -229,13 +239,7 @@ void DDX_CBString(CDataExchange* pDX, int id, CString& value) {
 }
 
 void DDX_LBIndex(CDataExchange* pDX, int id, int& index) {
-    if (pDX->Failed()) return;
-    auto* c = dynamic_cast<CListBox*>(pDX->PrepareCtrl(id));
-    if (!c) return;
-    if (pDX->m_bSaveAndValidate)
-        index = c->GetCurSel();
-    else
-        c->SetCurSel(index);
+    ExchangeIndex<CListBox>(pDX, id, index);
 }
 
 void DDX_LBString(CDataExchange* pDX, int id, CString& value) {

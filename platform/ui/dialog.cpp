@@ -304,6 +304,18 @@ std::vector<CWnd*> GroupOf(const CWnd* w) {
     return group;
 }
 
+// Where the focus stands among the tab stops; a radio button without a stop of its own stands
+// at its group's stop. end() when it is on none.
+std::vector<CWnd*>::const_iterator FocusStop(const std::vector<CWnd*>& stops, CWnd* focus) {
+    auto it = std::find(stops.begin(), stops.end(), focus);
+    if (it == stops.end() && focus && IsRadio(focus)) {
+        const auto g = GroupOf(focus);
+        it = std::find_if(stops.begin(), stops.end(),
+                          [&](CWnd* s) { return std::find(g.begin(), g.end(), s) != g.end(); });
+    }
+    return it;
+}
+
 }  // namespace
 
 std::vector<CWnd*> CDialog::TabStops() const {
@@ -334,26 +346,14 @@ void CDialog::GotoDlgCtrl(CWnd* control) {
 void CDialog::NextDlgCtrl() {
     const auto stops = TabStops();
     if (stops.empty()) return;
-    CWnd* f = GetFocus();
-    auto it = std::find(stops.begin(), stops.end(), f);
-    if (it == stops.end() && f && IsRadio(f)) {
-        const auto g = GroupOf(f);
-        it = std::find_if(stops.begin(), stops.end(),
-                          [&](CWnd* s) { return std::find(g.begin(), g.end(), s) != g.end(); });
-    }
+    const auto it = FocusStop(stops, GetFocus());
     GotoDlgCtrl(it == stops.end() || it + 1 == stops.end() ? stops.front() : *(it + 1));
 }
 
 void CDialog::PrevDlgCtrl() {
     const auto stops = TabStops();
     if (stops.empty()) return;
-    CWnd* f = GetFocus();
-    auto it = std::find(stops.begin(), stops.end(), f);
-    if (it == stops.end() && f && IsRadio(f)) {
-        const auto g = GroupOf(f);
-        it = std::find_if(stops.begin(), stops.end(),
-                          [&](CWnd* s) { return std::find(g.begin(), g.end(), s) != g.end(); });
-    }
+    const auto it = FocusStop(stops, GetFocus());
     GotoDlgCtrl(it == stops.end() || it == stops.begin() ? stops.back() : *(it - 1));
 }
 

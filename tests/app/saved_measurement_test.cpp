@@ -18,6 +18,7 @@
 #include "platform/ui/test_driver.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
+#include "tests/app/monitor_fixture.h"
 #include "tests/support/driving.h"
 #include "tests/support/scratch_root.h"
 
@@ -33,21 +34,7 @@ std::vector<uint8_t> Bytes(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class SavedMeasurements : public ::testing::Test {
-protected:
-    void SetUp() override {
-        daq::ResetBoardZero();
-        ResetEngineRecords();
-        ResetDatabaseRecords();
-        RegisterResources();
-        reviewMode = false;
-    }
-    void TearDown() override { daq::ResetBoardZero(); }
-
-    testsupport::ScratchRoot root_;
-    ui::test::Session session_{{1024, 768}};
-    CWinApp app_{"saved-measurement-test"};
-};
+class SavedMeasurements : public apptest::MonitorTest {};
 
 TEST_F(SavedMeasurements, SaveIntoANewBodymakerThenOpenReviewAndChangeItsSettings) {
     CMainDlg dlg;

@@ -17,6 +17,7 @@
 #include "resources/resources.h"
 #include "settings/settings.h"
 #include "signature/signature_window.h"
+#include "tests/app/monitor_fixture.h"
 #include "tests/support/driving.h"
 #include "tests/support/scratch_root.h"
 
@@ -33,21 +34,7 @@ bool Enabled(int id) {
     return c && c->IsWindowEnabled();
 }
 
-class SignatureAndDelete : public ::testing::Test {
-protected:
-    void SetUp() override {
-        daq::ResetBoardZero();
-        ResetEngineRecords();
-        ResetDatabaseRecords();
-        RegisterResources();
-        reviewMode = false;
-    }
-    void TearDown() override { daq::ResetBoardZero(); }
-
-    testsupport::ScratchRoot root_;
-    ui::test::Session session_{{1024, 768}};
-    CWinApp app_{"signature-delete-test"};
-};
+class SignatureAndDelete : public apptest::MonitorTest {};
 
 TEST_F(SignatureAndDelete, ProtectedPressesZoomAndBothDeletions) {
     Settings start = Settings::Defaults();
