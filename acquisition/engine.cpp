@@ -288,7 +288,8 @@ void ShowSensorVoltage(float volts) {
             Observer().SensorGapChanged(0);
         }
     }
-    if (settings.protectionEnabled) SetOutputBit(PROTECTION_ARMED_BIT, a.sensorGapState == 1 ? 0 : 1);
+    if (settings.protectionEnabled && !r.awaitingSamples)
+        SetOutputBit(PROTECTION_ARMED_BIT, a.sensorGapState == 1 ? 0 : 1);
     if (drawn) Screen().RedrawGaugeGrid();
 }
 

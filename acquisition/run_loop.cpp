@@ -34,9 +34,20 @@ Status Poll() {
 
 enum class Start { Running, Ended, NoBoard };
 
+// Protection is armed only once the board delivers: a scan that never does must not tell the
+// bodymaker it is watched.
+void ArmProtection() {
+    runState.awaitingSamples = false;
+    if (settings.protectionEnabled) SetOutputBit(PROTECTION_ARMED_BIT, 1);
+}
+
 // One start attempt, repeated after the user reset a missing board.
 Start StartAttempt(CWnd* owner) {
     for (;;) {
+        // The probe and the new scan reuse the ring: the last stroke's samples are taken while
+        // they are still there, and its peak is forgotten, since positions of the old scan say
+        // nothing of the new one's (the first stroke after a restart has no speed).
+        CaptureSignature();
         Screen().BeginRun();
         runState.stopRequested = false;
         float revision = 5.91f;
@@ -53,7 +64,8 @@ Start StartAttempt(CWnd* owner) {
         }
         cbDConfigBit(0, AUXPORT, ALARM_OUTPUT_BIT, DIGITALOUT);
         cbDConfigBit(0, AUXPORT, PROTECTION_ARMED_BIT, DIGITALOUT);
-        SetOutputBit(PROTECTION_ARMED_BIT, settings.protectionEnabled ? 1 : 0);
+        runState.awaitingSamples = true;
+        SetOutputBit(PROTECTION_ARMED_BIT, 0);
         SetOutputBit(ALARM_OUTPUT_BIT, 1);
         runState.tripActive = false;
         strokeAnalyzer.Reset();
@@ -62,14 +74,20 @@ Start StartAttempt(CWnd* owner) {
         rate = SAMPLE_RATE;
         cbAInScan(0, 0, 0, RING_SIZE, &rate, BIP10VOLTS, sampleRing.codes, kContinuousScan);
         runLoop.lastCount = 0;
-        for (;;) {
+        // Waits no longer than a stall is allowed to last; a board that still delivers nothing
+        // is then the loop's to restart, which keeps the window answering meanwhile.
+        for (int polls = 0; polls <= kMaxRepolls; ++polls) {
             const Status s = Poll();
             if (s.status == SCAN_IDLE) {
                 Screen().EndRun();
                 return Start::Ended;
             }
-            if (s.count != 0) return Start::Running;
+            if (s.count != 0) {
+                ArmProtection();
+                return Start::Running;
+            }
         }
+        return Start::Running;
     }
 }
 
@@ -183,6 +201,7 @@ RunEnd RunAcquisition(CWnd* owner) {
                 case Start::NoBoard: return RunEnd::NoBoard;
             }
         }
+        if (r.awaitingSamples) ArmProtection();
         runLoop.lastCount = s.count;
         runLoop.oldIndex = runLoop.newIndex;
         runLoop.newIndex = s.index;

@@ -29,6 +29,8 @@ struct RunState {
     int32_t strokeCounter = 0;
     bool noStrokeState = false;
     bool tripActive = false;
+    // A scan was started and has delivered nothing yet: protection stays disarmed.
+    bool awaitingSamples = false;
     float lastSensorVolts = -1;
     bool redrawPending = false;
     bool settingsChanged = false;

@@ -29,6 +29,7 @@ void Device::Reset(std::unique_ptr<Board> board) {
     Install(std::move(board));
     unplugged_ = false;
     stalled_ = false;
+    mute_ = false;
     output_.fill(false);
     value_.fill(-1);
     bitWrites_.clear();
@@ -42,7 +43,16 @@ void Device::Reset(std::unique_ptr<Board> board) {
 void Device::Inject(Fault fault) {
     if (fault == Fault::Unplugged) unplugged_ = true;
     if (fault == Fault::Stalled) stalled_ = scan_ != nullptr;
+    if (fault == Fault::Mute) mute_ = true;
     if (scan_) scan_->Freeze();
+}
+
+void Device::Clear(Fault fault) {
+    if (fault == Fault::Unplugged) PlugIn();
+    if (fault == Fault::Mute && mute_) {
+        mute_ = false;
+        if (scan_ && !stalled_ && !unplugged_) scan_->Thaw();
+    }
 }
 
 void Device::PlugIn() {
@@ -53,7 +63,12 @@ void Device::PlugIn() {
 }
 
 bool Device::Has(Fault fault) const {
-    return fault == Fault::Unplugged ? unplugged_ : stalled_;
+    switch (fault) {
+        case Fault::Unplugged: return unplugged_;
+        case Fault::Stalled: return stalled_;
+        case Fault::Mute: return mute_;
+    }
+    return false;
 }
 
 // ---- Analog input ---------------------------------------------------------------------------
@@ -76,6 +91,7 @@ void Device::StartContinuous(uint16_t* ring, int32_t ringSize) {
     lastPolled_ = 0;
     last_ = ScanStatus{};
     scan_ = std::make_unique<Scan>(*board_, std::span<uint16_t>(ring, ringSize_), deliveryBlock_);
+    if (mute_) scan_->Freeze();
 }
 
 void Device::SetDeliveryBlock(uint32_t samples) {

@@ -9,6 +9,10 @@
 //   back unconfigured, as after power-up).
 // - Stalled: the running scan stops delivering while its status stays running. Starting a
 //   new scan clears it; without a running scan it does nothing.
+// - Mute: every scan, the running one and each one started later, is accepted and reports
+//   itself running but never delivers a sample, as a board whose transfers never complete.
+//   Clear(Fault::Mute) lets the scans deliver again, the running one included unless it is
+//   stalled or unplugged.
 //
 // Every cbDBitOut is recorded with the clock and the scan's sample count.
 //
@@ -29,7 +33,7 @@
 
 namespace daq {
 
-enum class Fault { Unplugged, Stalled };
+enum class Fault { Unplugged, Stalled, Mute };
 
 struct BitWrite {
     int64_t timeUs = 0;         // the program clock
@@ -69,6 +73,7 @@ public:
 
     // ---- Faults ----
     void Inject(Fault fault);
+    void Clear(Fault fault);  // Unplugged: as PlugIn(); Stalled: only a new scan clears it
     void PlugIn();
     bool Has(Fault fault) const;
 
@@ -108,6 +113,7 @@ private:
     uint32_t deliveryBlock_ = 1;
     bool unplugged_ = false;
     bool stalled_ = false;
+    bool mute_ = false;
     std::array<bool, kPortBits> output_{};
     std::array<int, kPortBits> value_{};
     std::deque<BitWrite> bitWrites_;

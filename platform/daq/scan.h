@@ -8,7 +8,7 @@
 // Time drives the producer through one function, Pump(now): it writes every sample whose
 // moment has come, sample n at 100 us x n after the start, counted in whole samples from the
 // clock (never from accumulated fractions, which would drift). In real time a thread of the
-// board pumps every 50 ms and every status poll catches up to the present first; in virtual
+// board pumps every 200 ms and every status poll catches up to the present first; in virtual
 // time a clock listener pumps at the end of each step, so the samples of a Sleep are in the
 // ring before it returns.
 #pragma once
@@ -54,6 +54,8 @@ public:
     // From now on nothing more arrives, while the scan still counts as running: a stalled
     // transfer, or a board pulled off its cable. Only a new scan starts the flow again.
     void Freeze() { frozen_.store(true, std::memory_order_release); }
+    // The transfers resume: what fell due meanwhile arrives at the next pump.
+    void Thaw() { frozen_.store(false, std::memory_order_release); }
     bool Frozen() const { return frozen_.load(std::memory_order_acquire); }
 
 private:

@@ -206,6 +206,28 @@ TEST_F(BoardZeroTest, StalledScanStaysRunningAndCountsNoMore) {
     EXPECT_EQ(Status().count, 100);
 }
 
+TEST_F(BoardZeroTest, MuteBoardAcceptsEveryScanAndNeverDelivers) {
+    Board().Inject(daq::Fault::Mute);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        cbStopIOBackground(0, AIFUNCTION);
+        EXPECT_EQ(Probe(), NOERRORS) << "the board is there";
+        ASSERT_EQ(Start(), NOERRORS);
+        Sleep(100);
+        const daq::ScanStatus s = Status();
+        EXPECT_EQ(s.status, SCAN_RUNNING) << "attempt " << attempt;
+        EXPECT_EQ(s.count, 0) << "attempt " << attempt;
+    }
+    Board().Clear(daq::Fault::Mute);
+    EXPECT_FALSE(Board().Has(daq::Fault::Mute));
+    Sleep(10);
+    EXPECT_EQ(Status().count, 1100) << "the running scan delivers what fell due meanwhile";
+    cbStopIOBackground(0, AIFUNCTION);
+    ASSERT_EQ(Start(), NOERRORS);
+    Status();
+    Sleep(10);
+    EXPECT_EQ(Status().count, 100);
+}
+
 TEST_F(BoardZeroTest, UnpluggedBoardFailsTheProbeUntilPluggedInAgain) {
     ASSERT_EQ(cbDConfigBit(0, AUXPORT, 0, DIGITALOUT), NOERRORS);
     ASSERT_EQ(Start(), NOERRORS);

@@ -15,6 +15,7 @@
 #include "display/screen_layout.h"
 #include "platform/daq/device.h"
 #include "platform/daq/simulator.h"
+#include "platform/os/clock.h"
 #include "platform/ui/app.h"
 #include "platform/ui/test_driver.h"
 #include "platform/ui/wnd.h"
@@ -206,6 +207,97 @@ TEST_F(RunLoopTest, SignatureIsCapturedBeforeTheRingOverwritesTheLastStroke) {
     EXPECT_EQ(signatureBuffer.samples[500], runState.lastPeak);
     EXPECT_EQ(*std::max_element(signatureBuffer.samples, signatureBuffer.samples + 1001),
               runState.lastPeak);
+}
+
+// A restart, after a stall or an unplugged board, fills the ring from position 0 again:
+// nothing of the old scan's positions may reach the new scan's strokes.
+struct RestartCase {
+    daq::Fault fault;
+    int64_t atMs;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os) {
+    *os << (c.fault == daq::Fault::Stalled ? "stalled" : "unplugged") << " at " << c.atMs << " ms";
+}
+
+class RunLoopRestartTest : public RunLoopTest, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(RunLoopRestartTest, FirstStrokeAfterItHasNoSpeedAndTheLastSignatureIsKept) {
+    const RestartCase c = GetParam();
+    Simulate("steady", 1);  // 300 cpm exactly: every measured speed is 300
+    size_t strokesBefore = 0;
+    uint16_t peakBefore = 0;
+    ui::test::At(c.atMs, [&] {
+        strokesBefore = log.strokes.size();
+        peakBefore = runState.lastPeak;
+        daq::BoardZero().Inject(c.fault);
+    });
+    if (c.fault == daq::Fault::Unplugged) {
+        // "Hardware not detected": the cable goes back in, Reset, then OK in "Please wait...".
+        ui::test::Script()
+            .Wait(c.atMs + 500)
+            .Do([] { daq::BoardZero().PlugIn(); })
+            .Click(IDOK)
+            .Wait(100)
+            .Click(IDOK);
+    }
+    StopAt(c.atMs + 3'000);
+    ASSERT_EQ(RunAcquisition(nullptr), RunEnd::Stopped);
+
+    ASSERT_GT(strokesBefore, 10u);
+    ASSERT_GT(log.strokes.size(), strokesBefore + 5) << "measuring went on after the restart";
+    EXPECT_EQ(log.strokes[strokesBefore].speed, NO_SPEED) << "no previous peak in this scan";
+    for (size_t i = 1; i < log.strokes.size(); ++i) {
+        if (i == strokesBefore) continue;
+        EXPECT_EQ(log.strokes[i].speed, 300) << "stroke " << i;
+    }
+    ASSERT_TRUE(runState.signatureAvailable) << "the last stroke's samples were taken";
+    EXPECT_EQ(signatureBuffer.samples[500], peakBefore);
+    EXPECT_EQ(*std::max_element(signatureBuffer.samples, signatureBuffer.samples + 1001),
+              peakBefore);
+}
+
+// Instants at which the old scan's last peak lies near the ring's start (the new scan writes
+// over it first) and near its end (the first new peaks follow it by less than a stroke).
+INSTANTIATE_TEST_SUITE_P(StallsAndUnplugs, RunLoopRestartTest,
+                         ::testing::Values(RestartCase{daq::Fault::Stalled, 5'000},
+                                           RestartCase{daq::Fault::Stalled, 5'047},
+                                           RestartCase{daq::Fault::Stalled, 6'290},
+                                           RestartCase{daq::Fault::Stalled, 6'350},
+                                           RestartCase{daq::Fault::Stalled, 7'930},
+                                           RestartCase{daq::Fault::Unplugged, 5'000},
+                                           RestartCase{daq::Fault::Unplugged, 6'330},
+                                           RestartCase{daq::Fault::Unplugged, 7'960}));
+
+TEST_F(RunLoopTest, BoardThatNeverDeliversKeepsTheWindowAnsweringAndProtectionDisarmed) {
+    settings.protectionEnabled = 1;
+    Simulate("steady", 1);
+    daq::BoardZero().Inject(daq::Fault::Mute);
+    // Were the wait for the first samples unbounded again, the board would deliver after 20 s
+    // of virtual time, so that this test fails instead of hanging.
+    const int watchdog = os::Clock::Subscribe([](int64_t, int64_t toUs) {
+        if (toUs > 20'000'000) daq::BoardZero().Clear(daq::Fault::Mute);
+    });
+    int64_t answeredAtMs = -1;
+    ui::test::At(2'000, [&] {
+        answeredAtMs = os::Clock::NowMs();
+        daq::BoardZero().Clear(daq::Fault::Mute);
+    });
+    StopAt(5'000);
+    const RunEnd end = RunAcquisition(nullptr);
+    os::Clock::Unsubscribe(watchdog);
+    EXPECT_EQ(end, RunEnd::Stopped);
+    EXPECT_LT(answeredAtMs, 2'100) << "the window answers while the board delivers nothing";
+
+    int armed = 0;
+    for (const daq::BitWrite& w : daq::BoardZero().BitWrites()) {
+        if (w.bit != PROTECTION_ARMED_BIT || w.value != 1) continue;
+        ++armed;
+        EXPECT_GT(w.sampleCount, 0u) << "armed at " << w.timeUs << " us, before any sample";
+        EXPECT_GE(w.timeUs, 2'000'000) << "armed while the board was mute";
+    }
+    EXPECT_GT(armed, 0) << "armed once samples came";
+    EXPECT_GT(log.strokes.size(), 5u) << "measured once the board delivered";
 }
 
 }  // namespace
