@@ -155,6 +155,17 @@ void ClearAlarmBanners() {
     runState.noStrokeState = false;
 }
 
+void RedrawStatusTiles() {
+    const AlarmState& a = alarmState;
+    EngineScreen& screen = Screen();
+    if (a.overSpecShown) screen.ShowStatusTile(StatusSlot::A, StatusTile::OverSpec);
+    else if (a.inSpecShown) screen.ShowStatusTile(StatusSlot::A, StatusTile::InSpec);
+    if (a.underSpecShown) screen.ShowStatusTile(StatusSlot::B, StatusTile::UnderSpec);
+    if (a.doubleDomeShown) screen.ShowStatusTile(StatusSlot::C, StatusTile::DoubleDome);
+    if (a.sensorGapState == 1) screen.ShowStatusTile(StatusSlot::D, StatusTile::SensorGapBad);
+    if (a.sensorGapState == 0) screen.ShowStatusTile(StatusSlot::D, StatusTile::SensorGapGood);
+}
+
 void EvaluateAlarms(float overtravel) {
     AlarmState& a = alarmState;
     RunState& r = runState;

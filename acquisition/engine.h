@@ -28,6 +28,9 @@ void CaptureSignature();
 bool SignatureDue(int32_t pendingPeakIndex, int32_t newIndex);
 // Clears the four alarm banners' flags and the no-stroke state (the caller erases the strip).
 void ClearAlarmBanners();
+// Draws the tiles of the banners shown and of the judged sensor gap again, over a strip that a
+// repaint may have filled.
+void RedrawStatusTiles();
 
 // The speed of a stroke whose peak is at `peakIndex`, from the previous recorded stroke's peak P
 // (-1 none), the last speed Q and the no-stroke state; corrects for up to two missed strokes.

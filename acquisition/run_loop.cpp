@@ -148,6 +148,9 @@ void RedrawEverything() {
         r.repaintOvertravel = settings.specLowLimit + 0.01f;
     }
     r.resetPending = 0;
+    // A dialog's close may have uncovered part of the status strip, which only the background
+    // fill has reached.
+    RedrawStatusTiles();
     r.redrawPending = false;
 }
 

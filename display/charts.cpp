@@ -86,7 +86,9 @@ void DrawOvertravelAxis(gdi::DC& dc) {
     const ChartRect& r = OvertravelRect();
     const int32_t top = settings.graphRangeMax;
     const double zero = screenLayout.zeroOffset;
-    const float span = static_cast<float>(top - zero);
+    // In double throughout, and divided before it is scaled, as the traces are: the tick of
+    // graphRangeMax then lands exactly on the chart's top row.
+    const double span = top - zero;
     if (!HasSpan(span) || top < 0) return;
     const DisplayUnit unit = UnitOf(settings.units);
     const int32_t step = OvertravelAxisStep(span, unit);
@@ -94,7 +96,7 @@ void DrawOvertravelAxis(gdi::DC& dc) {
     dc.SetTextAlign(gdi::TextAlign::Right);
     for (int64_t i = 0, v = 0; i < kMaxTicks && v <= top; ++i, v += step) {
         const double value = static_cast<float>(v);
-        const int y = RowAbove(r.bottom, (value - zero) * r.height / span);
+        const int y = RowAbove(r.bottom, (value - zero) / span * r.height);
         Segment(dc, penAxis, r.left - 3, y, r.left - 7, y);
         if (v != settings.graphRangeMin && v != top)
             Segment(dc, penAxisDotted, r.left, y, r.left + r.width, y);

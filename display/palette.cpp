@@ -26,6 +26,23 @@ void CreateValueFont(int32_t screenHeight) {
 
 gdi::Font SystemFont() { return gdi::Font::System(); }
 
+gdi::Font FontToFit(gdi::DC& dc, const gdi::Font& font, std::string_view text, int width) {
+    constexpr int kSmallest = 8;
+    const gdi::Font previous = dc.SelectFont(font);
+    gdi::Font fit = font;
+    if (dc.GetTextExtent(text).cx > width) {
+        gdi::FontSpec spec = font.Params();
+        for (int height = spec.height - 1; height >= kSmallest; --height) {
+            spec.height = height;
+            fit = gdi::Font::Create(spec);
+            dc.SelectFont(fit);
+            if (dc.GetTextExtent(text).cx <= width) break;
+        }
+    }
+    dc.SelectFont(previous);
+    return fit;
+}
+
 gdi::Font PrintAxisFont() {
     return gdi::Font::Create(gdi::FontSpec{"MS Sans Serif", 14, gdi::FW_LIGHT});
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/gdi/gdi.h"
 
@@ -47,6 +48,10 @@ extern gdi::Font valueFont;
 void CreateValueFont(int32_t screenHeight);
 
 gdi::Font SystemFont();
+// `font` when `text` is at most `width` pixels wide in it; otherwise the same face and weight
+// at the largest height that fits, down to 8 pixels (taken whatever the width). The DC's
+// selected font is left as it was.
+gdi::Font FontToFit(gdi::DC& dc, const gdi::Font& font, std::string_view text, int width);
 // Axis numbers on the printed page: "MS Sans Serif", 14, light.
 gdi::Font PrintAxisFont();
 

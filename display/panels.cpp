@@ -109,16 +109,13 @@ const gdi::Brush& FillBrush(GaugeFill fill) {
 // The system font, or when the text would be wider than `width` in it, the dialog face at the
 // largest height that fits. The message must lie wholly inside the area that clears it, and
 // this system font is wider than the one the area was measured for.
-gdi::Font FontToFit(gdi::DC& dc, const char* text, int width) {
-    dc.SelectFont(SystemFont());
-    if (dc.GetTextExtent(text).cx <= width) return SystemFont();
-    gdi::Font font;
-    for (int height = 16; height >= 8; --height) {
-        font = gdi::Font::Create(gdi::FontSpec{"MS Sans Serif", height, gdi::FW_NORMAL});
-        dc.SelectFont(font);
-        if (dc.GetTextExtent(text).cx <= width) break;
-    }
-    return font;
+gdi::Font PressAgainFont(gdi::DC& dc, const char* text, int width) {
+    const gdi::Font previous = dc.SelectFont(SystemFont());
+    const bool fits = dc.GetTextExtent(text).cx <= width;
+    dc.SelectFont(previous);
+    if (fits) return SystemFont();
+    return FontToFit(dc, gdi::Font::Create(gdi::FontSpec{"MS Sans Serif", 16, gdi::FW_NORMAL}),
+                     text, width);
 }
 
 // The message's reference row and the top of the area that clears it; both move up less on a
@@ -164,6 +161,11 @@ void ClearCharts(gdi::DC& dc) {
     Frame(dc, ot);
     Frame(dc, sp);
     if (SpecBandVisible()) FillSpecBand(dc);
+    // The wipe reaches the banner's lowest rows.
+    if (!settings.protectionEnabled) {
+        const gdi::SavedDC saved(dc);
+        DrawProtectionBanner(dc);
+    }
 }
 
 // ---- Protection banner ----------------------------------------------------------------------
@@ -211,8 +213,10 @@ gdi::Rect PressAgainClearRect() {
 }
 
 void ShowPressAgainText(gdi::DC& dc) {
+    // The run loop's context goes on drawing axis numbers in the font it had.
+    const gdi::SavedDC saved(dc);
     const gdi::Rect area = PressAgainClearRect();
-    dc.SelectFont(FontToFit(dc, PRESS_AGAIN_TEXT, area.Width() - 2));
+    dc.SelectFont(PressAgainFont(dc, PRESS_AGAIN_TEXT, area.Width() - 2));
     dc.SetBkMode(gdi::BkMode::Transparent);
     dc.SetTextColor(colFrame);
     Text(dc, gdi::TextAlign::Center, Frac(0.44, screenLayout.screenWidth), PressAgainTextY(),

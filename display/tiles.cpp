@@ -58,6 +58,15 @@ std::string TileText(int i, DisplayUnit unit) {
     return {};
 }
 
+// Pixels kept free between a value and its box's sides.
+constexpr int kTextMargin = 2;
+
+// How much lower a smaller font than the value font starts, so that its text keeps the middle
+// of the value font's.
+int Lowered(const gdi::Font& font) {
+    return (valueFont.Params().height - font.Params().height) / 2;
+}
+
 // Fills (l, t, r, b) with the null pen: the fill covers l..r-2 and t..b-2.
 void FillNullPen(gdi::DC& dc, const gdi::Rect& r, const gdi::Brush& brush) {
     dc.SelectPen(penNull);
@@ -98,8 +107,13 @@ void RenderValueTiles(gdi::DC& windowDC) {
     for (int i = 0; i < count; ++i) {
         m.SelectBitmap(valueTiles[static_cast<size_t>(i)]);
         m.Rectangle(0, 0, box.width + 3, box.height - 2);  // the null pen: the whole bitmap
-        m.TextOut(x, y, TileText(i, unit));
+        const std::string text = TileText(i, unit);
+        // As wide as the text path's fill, so a value looks the same either way.
+        const gdi::Font font = FontToFit(m, valueFont, text, box.width + 1 - 2 * kTextMargin);
+        m.SelectFont(font);
+        m.TextOut(x, y + Lowered(font), text);
     }
+    m.SelectFont(valueFont);
 }
 
 void RenderStatusTiles() {
@@ -172,14 +186,24 @@ void ShowLastMeasurement(gdi::DC& dc) {
     }
     std::string text = ValueText(v, settings.units);
     if (text == lastValueText) return;
-    FillNullPen(dc, gdi::Rect{box.left, box.Top() + 2, box.left + box.width + 2, box.bottom - 1},
-                brushPanel);
+    const gdi::Rect fill{box.left, box.Top() + 2, box.left + box.width + 2, box.bottom - 1};
+    FillNullPen(dc, fill, brushPanel);
     dc.SetTextAlign(gdi::TextAlign::Center);
     dc.SetBkMode(gdi::BkMode::Transparent);
-    dc.SelectFont(valueFont);
     dc.SetTextColor(colValueText);
-    dc.TextOut(box.left + box.width / 2,
-               box.bottom - box.height / 2 - screenLayout.screenHeight / 37 - 3, text);
+    // Only what the next value's fill erases may be drawn on: the null pen's fill leaves the
+    // right and bottom edges out.
+    const gdi::Rect filled{fill.left, fill.top, fill.right - 1, fill.bottom - 1};
+    const gdi::Font font = FontToFit(dc, valueFont, text, filled.Width() - 2 * kTextMargin);
+    dc.SelectFont(font);
+    {
+        const gdi::Rect clip = dc.ClipRect();
+        dc.IntersectClipRect(filled);
+        dc.TextOut(box.left + box.width / 2,
+                   box.bottom - box.height / 2 - screenLayout.screenHeight / 37 - 3 + Lowered(font),
+                   text);
+        dc.SetClipRect(clip);
+    }
     lastValueText = std::move(text);
     dc.SelectFont(SystemFont());
 }

@@ -18,10 +18,18 @@
 #include "platform/ui/test_driver.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
+#include "tests/app/monitor_fixture.h"
 #include "tests/support/driving.h"
 #include "tests/support/scratch_root.h"
 
 namespace {
+
+// The client-area pixel at (x, y) of the main window as the screen shows it.
+gdi::Color At(CWnd& w, int x, int y) {
+    CPoint p{x, y};
+    w.ClientToScreen(&p);
+    return ui::CaptureScreen().Pixel(p.x, p.y);
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -35,12 +43,6 @@ protected:
     }
     // The output writes since the last call, as "bit=value" words.
     static std::vector<std::string> Writes() { return testsupport::TakeWrites(); }
-    // The client-area pixel at (x, y) of the main window as the screen shows it.
-    static gdi::Color At(CWnd& w, int x, int y) {
-        CPoint p{x, y};
-        w.ClientToScreen(&p);
-        return ui::CaptureScreen().Pixel(p.x, p.y);
-    }
 
     testsupport::ScratchRoot root_;  // no setup.stp: the defaults; the demo board
     ui::test::Session session_{{1024, 768}};
@@ -100,6 +102,7 @@ TEST_F(MainWindowTest, ScreenAgreesWithTheEngineAndCloseNeedsTwoPressesWithProte
 }
 
 TEST_F(MainWindowTest, EveryWayOutLeavesTheOutputsSafe) {
+    constexpr int kStillOpen = -2;
     struct Way { const char* name; std::function<void(CMainDlg&)> act; int result; };
     const Way ways[] = {
         {"Enter", [](CMainDlg&) { ui::test::PressKey(VK_RETURN); }, IDOK},
@@ -108,7 +111,9 @@ TEST_F(MainWindowTest, EveryWayOutLeavesTheOutputsSafe) {
              ui::test::PressKey(VK_RETURN);
          }, IDOK},
         {"close box", [](CMainDlg& d) { ui::test::ClickAt(ui::test::CloseBoxOf(d)); }, IDCANCEL},
-        {"quit", [](CMainDlg&) { PostQuitMessage(0); }, -1},
+        // Not a way out: a monitor must not stop on a stray key. The fallback below ends it.
+        {"Escape", [](CMainDlg&) { ui::test::PressKey(VK_ESCAPE); }, kStillOpen},
+        {"quit", [](CMainDlg&) { PostQuitMessage(0); }, -1},  // last: the quit stays posted
     };
     for (const Way& way : ways) {
         daq::ResetBoardZero();
@@ -119,14 +124,48 @@ TEST_F(MainWindowTest, EveryWayOutLeavesTheOutputsSafe) {
         dlg.settingsOverride = s;
         ui::test::Script().Wait(5'000).Do([&] { way.act(dlg); }).Wait(10'000).Do([&] {
             runState.stopRequested = true;  // the way out was lost: end, and fail, not hang
-            dlg.EndDialog(-2);
+            dlg.EndDialog(kStillOpen);
         });
         EXPECT_EQ(dlg.DoModal(), way.result) << way.name;
         ui::ClearSchedule();  // this way's fallback must not reach the next dialog
         EXPECT_EQ(daq::BoardZero().OutputBit(1), 0) << way.name << ": protection disarmed";
         EXPECT_EQ(daq::BoardZero().OutputBit(0), 1) << way.name << ": alarm output released";
-        EXPECT_TRUE(runState.closeRequested || std::string(way.name) == "quit") << way.name;
+        EXPECT_EQ(runState.closeRequested, way.result == IDOK || way.result == IDCANCEL)
+            << way.name;
     }
+}
+
+// At 800 x 600 the Setup dialog reaches over the status strip; once it is gone, the banner
+// shown is whole again, not only after its state next changes.
+class SmallScreen : public apptest::MonitorTestAt<800, 600> {};
+
+TEST_F(SmallScreen, BannerIsWholeAgainAfterADialogOverIt) {
+    CMainDlg dlg;
+    bool covered = false;
+    std::vector<int> rowsNotGreen;
+    ui::test::Script()
+        .Wait(10'000).Click(IDC_SETUP)  // protection off: it opens at once
+        .Wait(300).Do([&] {
+            CRect dialog;
+            ui::test::ActiveWindow()->GetWindowRect(&dialog);
+            CPoint tileBottom{0, StatusSlotCorner(StatusSlot::A).y + StatusTileSize().cy};
+            dlg.ClientToScreen(&tileBottom);
+            covered = dialog.top < tileBottom.y;
+        })
+        .Click(IDCANCEL)
+        .Wait(300).Do([&] {
+            ui::test::SaveScreen("monitor-800x600-after-setup.png");
+            EXPECT_TRUE(alarmState.inSpecShown);
+            // The tile's left column inside its outline, clear of the word.
+            const gdi::Point corner = StatusSlotCorner(StatusSlot::A);
+            for (int y = corner.y + 1; y < corner.y + StatusTileSize().cy - 1; ++y)
+                if (At(dlg, corner.x + 3, y) != colGood) rowsNotGreen.push_back(y);
+            runState.stopRequested = true;
+            dlg.EndDialog(IDOK);
+        });
+    dlg.DoModal();
+    EXPECT_TRUE(covered) << "the dialog reached over the strip";
+    EXPECT_TRUE(rowsNotGreen.empty()) << rowsNotGreen.size() << " rows of In Spec are not green";
 }
 
 TEST_F(MainWindowTest, AboutBoxFromTheSystemMenuTakesItsOwnEnter) {

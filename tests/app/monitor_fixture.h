@@ -1,5 +1,5 @@
-// The whole program in the offscreen backend on a 1024 x 768 screen, the simulated board in
-// virtual time, every record at its start value and a scratch drive.
+// The whole program in the offscreen backend on a W x H screen (1024 x 768 unless told), the
+// simulated board in virtual time, every record at its start value and a scratch drive.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +15,8 @@
 
 namespace apptest {
 
-class MonitorTest : public ::testing::Test {
+template <int W, int H>
+class MonitorTestAt : public ::testing::Test {
 protected:
     void SetUp() override {
         daq::ResetBoardZero();
@@ -27,8 +28,10 @@ protected:
     void TearDown() override { daq::ResetBoardZero(); }
 
     testsupport::ScratchRoot root_;
-    ui::test::Session session_{{1024, 768}};
+    ui::test::Session session_{{W, H}};
     CWinApp app_{"monitor-test"};
 };
+
+using MonitorTest = MonitorTestAt<1024, 768>;
 
 }  // namespace apptest

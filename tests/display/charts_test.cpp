@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OvertravelAxisCase{UNITS_THOU, 54,
                            {{412, "0 "}, {372, "10 "}, {331, "20 "}, {291, "30 "},
-                            {250, "40 "}, {210, "50 "}, {170, "60 "}}},
+                            {250, "40 "}, {210, "50 "}, {169, "60 "}}},
         // Span 60.6: steps of 8 thou, 0.2 mm, one decimal.
         OvertravelAxisCase{UNITS_MM, 54,
                            {{412, "0 "}, {380, "0.2 "}, {347, "0.4 "}, {315, "0.6 "},
@@ -208,7 +208,31 @@ INSTANTIATE_TEST_SUITE_P(
         // Inches label at left - W / 200, over the tick's last column.
         OvertravelAxisCase{UNITS_INCH, 56,
                            {{412, "0 "}, {372, "0.010 "}, {331, "0.020 "}, {291, "0.030 "},
-                            {250, "0.040 "}, {210, "0.050 "}, {170, "0.060 "}}}));
+                            {250, "0.040 "}, {210, "0.050 "}, {169, "0.060 "}}}));
+
+// The tick of graphRangeMax marks the chart's top row, on every screen height and range.
+class TopTick : public ScreenFixture, public testing::WithParamInterface<ScreenSize> {};
+
+TEST_P(TopTick, LiesOnTheChartsTopRow) {
+    for (const int32_t top : {12, 30, 60, 100, 240}) {  // multiples of their steps
+        StartScreen(GetParam().width, GetParam().height);
+        settings.graphRangeMax = top;
+        ComputeZeroOffset(top);
+        FirstPaint();
+        const ChartRect& r = screenLayout.overtravelChart;
+        SCOPED_TRACE("graphRangeMax " + std::to_string(top));
+        EXPECT_EQ(RowPattern(S(), r.Top(), colAxis, r.left - 6, r.left - 3), "###");
+        EXPECT_EQ(RowPattern(S(), r.Top() + 1, colAxis, r.left - 6, r.left - 3), "...");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, TopTick,
+                         testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768},
+                                         ScreenSize{1280, 720}, ScreenSize{1366, 768},
+                                         ScreenSize{1280, 800}, ScreenSize{1152, 864},
+                                         ScreenSize{1440, 900}, ScreenSize{1280, 1024},
+                                         ScreenSize{1680, 1050}, ScreenSize{1920, 1080},
+                                         ScreenSize{1600, 1200}, ScreenSize{2560, 1440}));
 
 TEST_F(Axes1024, MillimetreAxisBelowSixteenThouHasThreeDecimals) {
     settings.units = UNITS_MM;

@@ -296,6 +296,45 @@ TEST_F(ScreenFixture, PressAgainTextIsShownAndClearedWithoutTrace) {
     EXPECT_TRUE(AllInRect(S(), rows, colBackground));
 }
 
+// A chart-window change after the message draws its axis numbers as the first paint did.
+TEST_F(ScreenFixture, ChartsRedrawnAfterThePressAgainMessageKeepTheirFont) {
+    StartScreen(1024, 768);
+    FirstPaint();
+    const gdi::Surface firstPaint = S();
+    screen.ShowPressAgainText();
+    screen.ClearPressAgainArea();
+    screen.ClearCharts();
+    screen.DrawChartAxes();
+    const ChartRect& ot = screenLayout.overtravelChart;
+    const ChartRect& sp = screenLayout.speedChart;
+    // The overtravel numbers left of the chart and the stroke numbers under the speed chart.
+    for (const gdi::Rect& numbers : {gdi::Rect{0, ot.Top() - 8, ot.left - 8, ot.bottom + 8},
+                                     gdi::Rect{ot.left - 20, sp.bottom + 6, ot.left + ot.width + 20,
+                                               sp.bottom + 22}}) {
+        for (int y = numbers.top; y < numbers.bottom; ++y) {
+            for (int x = numbers.left; x < numbers.right; ++x)
+                ASSERT_EQ(Describe(At(x, y)), Describe(firstPaint.Pixel(x, y)))
+                    << "(" << x << "," << y << ")";
+        }
+    }
+}
+
+// Clearing the charts reaches into the banner's lowest rows; the banner is drawn again whole.
+TEST_F(ScreenFixture, ProtectionBannerSurvivesAChartClear) {
+    StartScreen(1024, 768);
+    FirstPaint();  // protection off by default
+    const gdi::Surface firstPaint = S();
+    const ChartRect& ot = screenLayout.overtravelChart;
+    const int R = ot.left + ot.width, T = ot.Top();
+    const gdi::Rect banner{R - 218, T - 23, R + 2, T - 3};
+    screen.ClearCharts();
+    for (int y = banner.top; y < banner.bottom; ++y) {
+        for (int x = banner.left; x < banner.right; ++x)
+            ASSERT_EQ(Describe(At(x, y)), Describe(firstPaint.Pixel(x, y)))
+                << "(" << x << "," << y << ")";
+    }
+}
+
 TEST_F(ScreenFixture, MissingBoardBlanksAllButTheButtonRow) {
     StartScreen(1024, 768);
     surface->Fill(colWhite);

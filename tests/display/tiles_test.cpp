@@ -64,7 +64,14 @@ struct ShownValue {
     int32_t units;
     float thou;
     const char* text;
+    int fontHeight = 48;  // the value font's H / 16, or the largest Arial size that fits
 };
+
+// The value font, or the smaller Arial a wide text is drawn in, lowered by half the difference.
+gdi::Font ValueFontOf(const ShownValue& v) {
+    return gdi::Font::Create(gdi::FontSpec{"Arial", v.fontHeight, gdi::FW_NORMAL});
+}
+int LoweredBy(const ShownValue& v) { return (48 - v.fontHeight) / 2; }
 
 std::ostream& operator<<(std::ostream& out, const ShownValue& v) { return out << v.text; }
 
@@ -81,18 +88,17 @@ TEST_P(ValueTileShown, CopiesTheTileOfTheValue) {
     EXPECT_EQ(At(256, 102), colBackground);
     EXPECT_EQ(At(60, 46), colBackground);
     EXPECT_EQ(At(60, 103), colBackground);
-    // Within the tile: a wide text is cut at its edges.
-    EXPECT_TRUE(TextAt(S(), 60 + 99, 47 + 6, gdi::TextAlign::Center, valueFont, colValueText,
-                       colPanel, v.text, {60, 47, 256, 103}));
+    EXPECT_TRUE(TextAt(S(), 60 + 99, 47 + 6 + LoweredBy(v), gdi::TextAlign::Center,
+                       ValueFontOf(v), colValueText, colPanel, v.text, {60, 47, 256, 103}));
     EXPECT_EQ(lastValueText, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, ValueTileShown,
                          testing::Values(ShownValue{UNITS_THOU, 99.4f, "99 thou"},
-                                         ShownValue{UNITS_INCH, 0.4f, "0.000 inch"},
+                                         ShownValue{UNITS_INCH, 0.4f, "0.000 inch", 46},
                                          ShownValue{UNITS_MM, 49.0f, "1.24 mm"},
                                          ShownValue{UNITS_MM, 0.0f, "0.00 mm"},
-                                         ShownValue{9, 42.0f, "0.042 inch"}));
+                                         ShownValue{9, 42.0f, "0.042 inch", 46}));
 
 class ValueTextShown : public ValueBox, public testing::WithParamInterface<ShownValue> {};
 
@@ -107,16 +113,69 @@ TEST_P(ValueTextShown, DrawsTheText) {
     EXPECT_EQ(At(256, 48), colBackground);
     EXPECT_EQ(At(61, 47), colBackground);
     EXPECT_EQ(At(61, 103), colBackground);
-    // Within the fill; a wide text runs on over the frame and beyond.
-    EXPECT_TRUE(TextAt(S(), 158, 53, gdi::TextAlign::Center, valueFont, colValueText, colPanel,
-                       v.text, {61, 48, 256, 103}));
+    EXPECT_TRUE(TextAt(S(), 158, 53 + LoweredBy(v), gdi::TextAlign::Center, ValueFontOf(v),
+                       colValueText, colPanel, v.text, {61, 48, 256, 103}));
     EXPECT_EQ(lastValueText, v.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, ValueTextShown,
                          testing::Values(ShownValue{UNITS_THOU, 99.5f, "100 thou"},
-                                         ShownValue{UNITS_INCH, 123.4f, "0.123 inch"},
+                                         ShownValue{UNITS_INCH, 123.4f, "0.123 inch", 46},
                                          ShownValue{UNITS_MM, 49.02f, "1.25 mm"}));
+
+// On every screen a value stays whole inside its box, tile or text, and leaves nothing outside
+// it for the next value to miss.
+struct WideValue {
+    ScreenSize screen;
+    int32_t units;
+    float thou;
+};
+
+std::ostream& operator<<(std::ostream& out, const WideValue& v) {
+    return out << v.screen << ", " << v.thou << " thou, units " << v.units;
+}
+
+class WideValues : public ScreenFixture, public testing::WithParamInterface<WideValue> {};
+
+TEST_P(WideValues, StayWholeInsideTheBox) {
+    const WideValue& v = GetParam();
+    StartScreen(v.screen.width, v.screen.height);
+    settings.units = v.units;
+    RenderValueTiles(*dc);
+    FirstPaint();
+    const gdi::Surface before = S();
+    const ChartRect& box = screenLayout.valueBox;
+    // What the text path fills, which also lies inside every tile.
+    const gdi::Rect fill{box.left, box.Top() + 2, box.left + box.width + 1, box.bottom - 2};
+    for (float thou : {v.thou, v.thou + 37.0f, v.thou}) {
+        runState.lastOvertravel = thou;
+        screen.ShowLastMeasurement(false);
+        SCOPED_TRACE(ValueText(thou, v.units));
+        // Not cut: the two columns at each side of the fill stay blank.
+        for (int x : {fill.left, fill.left + 1, fill.right - 2, fill.right - 1})
+            EXPECT_TRUE(AllInRect(S(), {x, fill.top, x + 1, fill.bottom}, colPanel)) << x;
+    }
+    // Nothing beyond the box: the strip around it is as the panels left it.
+    const gdi::Rect strip{0, 0, Frac(0.31, v.screen.width), Frac(0.16, v.screen.height)};
+    for (int y = strip.top; y < strip.bottom; ++y) {
+        for (int x = strip.left; x < strip.right; ++x) {
+            if (fill.Contains({x, y})) continue;
+            ASSERT_EQ(Describe(S().Pixel(x, y)), Describe(before.Pixel(x, y)))
+                << "(" << x << "," << y << ")";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WideValues,
+    testing::Values(WideValue{{1024, 768}, UNITS_INCH, 99.0f},
+                    WideValue{{1024, 768}, UNITS_INCH, 123.0f},
+                    WideValue{{1280, 1024}, UNITS_INCH, 29.0f},
+                    WideValue{{1280, 1024}, UNITS_INCH, 188.0f},
+                    WideValue{{800, 600}, UNITS_INCH, 100.0f},
+                    WideValue{{1920, 1080}, UNITS_INCH, 450.0f},
+                    WideValue{{1280, 1024}, UNITS_MM, 49.0f},
+                    WideValue{{1280, 1024}, UNITS_THOU, 1234.0f}));
 
 TEST_F(ValueBox, NoStrokeYetDrawsNothing) {
     Show(UNITS_THOU, -1.0f);

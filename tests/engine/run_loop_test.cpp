@@ -209,6 +209,41 @@ TEST_F(RunLoopTest, SignatureIsCapturedBeforeTheRingOverwritesTheLastStroke) {
               runState.lastPeak);
 }
 
+// A repaint fills what a closed dialog uncovered, status strip included: the loop's full redraw
+// draws the shown tiles again.
+TEST_F(RunLoopTest, FullRedrawDrawsTheShownTilesAgain) {
+    using Tile = std::pair<int32_t, int32_t>;
+    auto tile = [](StatusSlot s, StatusTile t) { return Tile{int32_t(s), int32_t(t)}; };
+    struct Case {
+        const char* name;
+        AlarmState alarms;
+        std::vector<Tile> tiles;
+    };
+    AlarmState inSpec, everything, nothing;
+    inSpec.inSpecShown = true;
+    inSpec.sensorGapState = 0;
+    everything.overSpecShown = everything.underSpecShown = everything.doubleDomeShown = true;
+    everything.sensorGapState = 1;
+    const Case kCases[] = {
+        {"in spec, gap good", inSpec,
+         {tile(StatusSlot::A, StatusTile::InSpec), tile(StatusSlot::D, StatusTile::SensorGapGood)}},
+        {"every alarm, gap bad", everything,
+         {tile(StatusSlot::A, StatusTile::OverSpec), tile(StatusSlot::B, StatusTile::UnderSpec),
+          tile(StatusSlot::C, StatusTile::DoubleDome),
+          tile(StatusSlot::D, StatusTile::SensorGapBad)}},
+        {"nothing judged yet", nothing, {}},
+    };
+    for (const Case& c : kCases) {
+        alarmState = c.alarms;
+        log.Clear();
+        RedrawEverything();
+        std::vector<Tile> tiles;
+        for (const ScreenEvent& e : log.Events())
+            if (e.kind == ScreenEvent::Kind::ShowTile) tiles.emplace_back(e.a, e.b);
+        EXPECT_EQ(tiles, c.tiles) << c.name;
+    }
+}
+
 // A restart, after a stall or an unplugged board, fills the ring from position 0 again:
 // nothing of the old scan's positions may reach the new scan's strokes.
 struct RestartCase {

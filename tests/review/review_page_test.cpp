@@ -177,6 +177,28 @@ TEST_P(SizedPage, StatisticsBoxesAndTheirTexts) {
     }
 }
 
+// A mean too wide for its box in the header font is drawn smaller, whole and inside the box.
+TEST_F(PageTest, WideMeanStaysWholeInsideItsBox) {
+    for (const ScreenSize screen : {ScreenSize{1024, 768}, ScreenSize{1280, 1024},
+                                    ScreenSize{800, 600}, ScreenSize{1920, 1080}}) {
+        SCOPED_TRACE(testing::PrintToString(screen));
+        Start(screen.width, screen.height);
+        settings.units = UNITS_INCH;
+        openedMeasurement.meanOvertravel = 15.0f;
+        openedMeasurement.meanSpeed = 300;
+        Draw();
+        const gdi::Rect mean = MeanBox();
+        const gdi::Rect inside = Inside(mean);
+        EXPECT_GT(CountInRect(S(), inside, colValueText), 50) << "the mean is shown";
+        for (int x : {inside.left, inside.left + 1, inside.right - 2, inside.right - 1})
+            EXPECT_TRUE(AllInRect(S(), {x, inside.top, x + 1, inside.bottom}, colPanel)) << x;
+        for (const gdi::Rect& beside : {gdi::Rect{mean.left - 15, mean.top, mean.left, mean.bottom},
+                                        gdi::Rect{mean.right, mean.top, mean.right + 15,
+                                                  mean.bottom}})
+            EXPECT_TRUE(AllInRect(S(), beside, colBackground));
+    }
+}
+
 TEST_P(SizedPage, HeaderAndLabels) {
     Draw();
     const gdi::Font header = ReviewHeaderFont(H());
