@@ -146,16 +146,16 @@ ui::DialogTemplate CalibrateTemplate() {
         {IDC_STATIC, Kind::Label,
          "Increase the sensor gap by a known amount (2mm or 0.080\" recommended).  The sensor "
          "thread pitch of 1mm can be used to work out the distance moved ",
-         32, 16, 238, 16},
+         32, 16, 244, 16},
         {IDC_STATIC, Kind::Label,
          "(2 whole turns equals 2mm). Note, if this produces a reading of greater than 9V, redo "
          "the calibration with a gap increase of 1mm instead.",
-         32, 32, 238, 16},
+         32, 32, 244, 16},
         {IDC_STATIC, Kind::Label,
          "Before starting, go back and set the sensor gap to be within the green band with the "
          "locking nuts finger tight only. Then mark the top of the sensor and locking nuts with "
          "a marker pen. This will enable the sensor to be moved the known distance accurately. ",
-         32, 50, 238, 34},
+         32, 50, 244, 34},
         {IDC_STATIC, Kind::Label, "2.", 23, 90, 8, 8},
         {IDC_STATIC, Kind::Label, "Enter the exact distance moved:", 32, 90, 102, 11},
         {IDC_DISTANCE, Kind::Edit, "", 138, 88, 42, 12, kReadOnlyBox},

@@ -13,10 +13,10 @@ using ui::Kind;
 ui::DialogTemplate SignatureTemplate() {
     ui::DialogTemplate t = Base(IDD_SIGNATURE, "Overtravel Profile of Last Stroke", 276, 179);
     t.controls = {
-        {IDOK, Kind::DefPushButton, "CLOSE", 240, 150, 34, 14},
-        {IDC_ZOOM_IN, Kind::PushButton, "Zoom In", 240, 20, 34, 14},
-        {IDC_ZOOM_OUT, Kind::PushButton, "Zoom Out", 240, 40, 34, 14},
-        {IDC_SIGNATURE_INFO, Kind::PushButton, "INFO", 240, 80, 34, 14},
+        {IDOK, Kind::DefPushButton, "CLOSE", 239, 150, 35, 14},
+        {IDC_ZOOM_IN, Kind::PushButton, "Zoom In", 239, 20, 35, 14},
+        {IDC_ZOOM_OUT, Kind::PushButton, "Zoom Out", 239, 40, 35, 14},
+        {IDC_SIGNATURE_INFO, Kind::PushButton, "INFO", 239, 80, 35, 14},
     };
     return t;
 }

@@ -55,6 +55,12 @@ CRect DialogUnitsToPixels(const CRect& du, gdi::Size base) {
             MulDiv(du.bottom, base.cy, 8)};
 }
 
+std::vector<int> DialogTemplateIds() {
+    std::vector<int> ids;
+    for (const auto& [id, t] : Templates()) ids.push_back(id);
+    return ids;
+}
+
 }  // namespace ui
 
 // ---- CDialog ----------------------------------------------------------------------------------

@@ -63,6 +63,8 @@ struct DialogTemplate {
 // Templates the program's resources register by id.
 void RegisterDialogTemplate(DialogTemplate t);
 const DialogTemplate* FindDialogTemplate(int id);
+// The ids of every registered template, in increasing order.
+std::vector<int> DialogTemplateIds();
 
 // The dialog font of a template: its face at the point size, as an em height in pixels.
 gdi::Font DialogFont(std::string_view face, int pointSize);

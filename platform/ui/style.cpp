@@ -103,6 +103,11 @@ void DrawTextLines(DC& dc, const Rect& r, const std::vector<std::string>& lines,
     }
 }
 
+Rect PushButtonTextArea(const Rect& r, bool isDefault) {
+    const Rect body = isDefault ? Inset(r, 1) : r;
+    return {body.left + 4, body.top + 2, body.right - 4, body.bottom - 2};
+}
+
 void PushButton(DC& dc, const Rect& r, std::string_view text, bool multiLine,
                 const ButtonState& s) {
     Fill(dc, r, kFace);
@@ -118,8 +123,9 @@ void PushButton(DC& dc, const Rect& r, std::string_view text, bool multiLine,
         Bevel(dc, Inset(body, 1), kFace, kShadow);
     }
     const int shift = s.pressed ? 1 : 0;
-    const Rect textArea{body.left + 4 + shift, body.top + 2 + shift, body.right - 4 + shift,
-                        body.bottom - 2 + shift};
+    Rect textArea = PushButtonTextArea(r, s.isDefault);
+    textArea = {textArea.left + shift, textArea.top + shift, textArea.right + shift,
+                textArea.bottom + shift};
     dc.SetTextColor(s.disabled ? kGrayText : kText);
     const std::string t = StripMnemonic(text);
     const auto lines = multiLine ? WrapText(dc, t, textArea.Width()) : std::vector<std::string>{t};
@@ -136,10 +142,19 @@ void Disc(DC& dc, gdi::Point c, int radius, Color color) {
     }
 }
 
+namespace {
+// The side of a check box's or radio button's box: two thirds of the font's height.
+int CheckBoxSide(const DC& dc) { return std::clamp(dc.GetTextMetrics().height * 2 / 3, 13, 24); }
+}  // namespace
+
+Rect CheckTextArea(const DC& dc, const Rect& r) {
+    return {r.left + CheckBoxSide(dc) + 6, r.top, r.right, r.bottom};
+}
+
 void CheckBox(DC& dc, const Rect& r, std::string_view text, const CheckState& s) {
     Fill(dc, r, kFace);
     const int fh = dc.GetTextMetrics().height;
-    const int box = std::clamp(fh * 2 / 3, 13, 24);
+    const int box = CheckBoxSide(dc);
     const int top = r.top + (r.Height() - box) / 2;
     const Rect b{r.left, top, r.left + box, top + box};
     const Color mark = s.disabled ? kGrayText : kText;
@@ -165,7 +180,7 @@ void CheckBox(DC& dc, const Rect& r, std::string_view text, const CheckState& s)
             }
         }
     }
-    const Rect textArea{b.right + 6, r.top, r.right, r.bottom};
+    const Rect textArea = CheckTextArea(dc, r);
     dc.SetTextColor(s.disabled ? kGrayText : kText);
     const std::string t = StripMnemonic(text);
     const auto lines =
@@ -181,21 +196,28 @@ void CheckBox(DC& dc, const Rect& r, std::string_view text, const CheckState& s)
     }
 }
 
+Rect GroupTitleRect(const DC& dc, const Rect& r, std::string_view text, bool centred) {
+    const std::string t = StripMnemonic(text);
+    if (t.empty()) return {};
+    const int w = dc.GetTextExtent(t).cx;
+    const int x = centred ? r.left + (r.Width() - w) / 2 : r.left + 8;
+    return {x - 3, r.top, x + w + 3, r.top + dc.GetTextMetrics().height};
+}
+
 void GroupBox(DC& dc, const Rect& r, std::string_view text, bool centred, bool disabled) {
     Fill(dc, r, kIconTransparent);
-    const std::string t = StripMnemonic(text);
     const int fh = dc.GetTextMetrics().height;
     const int lineY = r.top + fh / 2;
     const Rect box{r.left, lineY, r.right, r.bottom};
     Frame(dc, box, kShadow);
     Frame(dc, {box.left + 1, box.top + 1, box.right + 1, box.bottom + 1}, kLight);
     Frame(dc, {box.left, box.top, box.right - 1, box.bottom - 1}, kShadow);
-    if (t.empty()) return;
-    const int w = dc.GetTextExtent(t).cx;
-    const int x = centred ? r.left + (r.Width() - w) / 2 : r.left + 8;
-    Fill(dc, {x - 3, r.top, x + w + 3, r.top + fh}, kFace);
+    const Rect title = GroupTitleRect(dc, r, text, centred);
+    if (title.IsEmpty()) return;
+    Fill(dc, title, kFace);
     dc.SetTextColor(disabled ? kGrayText : kText);
-    DrawTextLines(dc, {x, r.top, x + w, r.top + fh}, {t}, Align::Left, false);
+    DrawTextLines(dc, {title.left + 3, title.top, title.right - 3, title.bottom},
+                  {StripMnemonic(text)}, Align::Left, false);
 }
 
 void Label(DC& dc, const Rect& r, std::string_view text, Align align, bool disabled) {

@@ -50,6 +50,14 @@ std::vector<std::string> WrapText(const gdi::DC& dc, std::string_view text, int 
 void DrawTextLines(gdi::DC& dc, const gdi::Rect& r, const std::vector<std::string>& lines,
                    Align align, bool centreVertically);
 
+// Where the painter puts a control's caption inside the control's rectangle `r`, with the
+// control's font selected. Whatever checks that a caption fits measures against these.
+gdi::Rect PushButtonTextArea(const gdi::Rect& r, bool isDefault);
+gdi::Rect CheckTextArea(const gdi::DC& dc, const gdi::Rect& r);
+// A group box's title with the gap cleared on either side of it; empty for no title.
+gdi::Rect GroupTitleRect(const gdi::DC& dc, const gdi::Rect& r, std::string_view text,
+                         bool centred);
+
 void PushButton(gdi::DC& dc, const gdi::Rect& r, std::string_view text, bool multiLine,
                 const ButtonState& s);
 void CheckBox(gdi::DC& dc, const gdi::Rect& r, std::string_view text, const CheckState& s);

@@ -194,6 +194,19 @@ TEST_F(DatabaseDialogs, TheKeyboardButtonOpensAKeyboardThatTypesIntoTheFocusedBo
     EXPECT_EQ(ListDatabaseFolderNames(kDatabaseRoot), std::vector<std::string>{"East"});
 }
 
+TEST_F(DatabaseDialogs, HelpOpensOverDatabaseSetupAndOkGoesBack) {
+    int shown = 0, after = 0;
+    Script s;
+    s.Click(IDC_DATABASE_HELP).Do([&] {
+        shown = testsupport::ActiveDialog();
+        ui::test::SaveScreen("database-help.png");
+    });
+    s.Click(IDOK).Do([&] { after = testsupport::ActiveDialog(); }).Click(IDOK);
+    RunDatabaseSetup(nullptr);
+    EXPECT_EQ(shown, IDD_DATABASE_HELP);
+    EXPECT_EQ(after, IDD_DATABASE_SETUP);
+}
+
 TEST_F(DatabaseDialogs, BodymakersAreAddedByPrefixAndNumberRange) {
     Folders({"North/L1", "North/L2", "South/S1/BM7"});
     std::vector<std::string> afterOneToThree, afterBackwards, afterPrefix;
