@@ -50,6 +50,7 @@ struct WindowData {
     HICON smallIcon = nullptr;
     std::unique_ptr<CMenu> sysMenu;
     CWnd* lastFocus = nullptr;
+    CWnd* lastTyping = nullptr;   // the last of its controls that had the focus and takes text
     gdi::Font font;
     bool hasFont = false;
     bool transparent = false;     // composed without its kIconTransparent pixels

@@ -56,6 +56,18 @@ std::string Escaped(std::string_view s) {
 
 void Feed(backend::InputEvent event) { detail::Sys().input.push_back(std::move(event)); }
 
+bool TakesText(CWnd* w) { return w && (w->SendMessage(WM_GETDLGCODE) & DLGC_WANTCHARS); }
+
+// Tapping a window's Keyboard button moved its focus onto that button, but the keys are meant
+// for the box the user was typing in: that box takes the focus back.
+void FocusLastTypingBox(CWnd* top) {
+    CWnd* focus = CWnd::GetFocus();
+    if (focus && focus->GetTopLevelParent() == top && TakesText(focus)) return;
+    CWnd* box = D(top).lastTyping;
+    if (!detail::IsLive(box) || !detail::IsShown(box) || !box->IsWindowEnabled()) return;
+    box->SetFocus();
+}
+
 // A key press as the keyboard hardware reports it, Shift around it when held.
 void PressKey(int vk, bool shift) {
     const unsigned mods = shift ? backend::kShift : 0u;
@@ -86,15 +98,18 @@ OnScreenKeyboard* OnScreenKeyboard::Open(CWnd* asking) {
     }
     kb->SetWindowPos(&wndTopMost, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    kb->MakeRoomFor(asking ? asking : GetActiveWindow());
+    if (!asking) asking = GetActiveWindow();
+    CWnd* top = asking && asking->IsCreated() ? asking->GetTopLevelParent() : nullptr;
+    if (top && top != kb && top->IsWindowVisible() && !top->IsIconic()) {
+        kb->MakeRoomFor(top);
+        FocusLastTypingBox(top);
+    }
     return kb;
 }
 
 // The user opened the keyboard to type into this window, so its edit boxes and buttons had
 // better not lie under the keys.
-void OnScreenKeyboard::MakeRoomFor(CWnd* asking) {
-    CWnd* top = asking && asking->IsCreated() ? asking->GetTopLevelParent() : nullptr;
-    if (!top || top == this || !top->IsWindowVisible() || top->IsIconic()) return;
+void OnScreenKeyboard::MakeRoomFor(CWnd* top) {
     CRect w, kb;
     top->GetWindowRect(&w);
     GetWindowRect(&kb);

@@ -41,7 +41,9 @@ public:
 
     // Opens the keyboard, or brings the open one to the front. The window that asked for it
     // (the active one when null) moves up just clear of the keyboard when the keyboard would
-    // hide part of it and it fits above; otherwise it stays. Null before ui::Start.
+    // hide part of it and it fits above; otherwise it stays. When the focus in that window is
+    // not on a box that takes text (it is on the button that opened the keyboard), the box that
+    // had the focus last takes it back, so that the keys type there. Null before ui::Start.
     static OnScreenKeyboard* Open(CWnd* asking = nullptr);
     // The open keyboard; null when it is closed.
     static OnScreenKeyboard* Current();
@@ -73,7 +75,8 @@ private:
     void SetState(State state, int key);
     void Act(const Key& key);
     void SetShifted(bool shifted);
-    void MakeRoomFor(CWnd* asking);
+    // Moves the visible top-level window `top` up clear of the keys when it fits above them.
+    void MakeRoomFor(CWnd* top);
 
     std::vector<Key> keys_;
     gdi::Font font_;

@@ -172,6 +172,7 @@ void Unregister(CWnd* w) {
     if (s.closePressed == w) s.closePressed = nullptr;
     for (CWnd* o : s.all) {
         if (D(o).lastFocus == w) D(o).lastFocus = nullptr;
+        if (D(o).lastTyping == w) D(o).lastTyping = nullptr;
     }
 }
 

@@ -427,6 +427,7 @@ CWnd* CWnd::SetFocus() {
     if (!d_->created || old == this) return old;
     CWnd* top = GetTopLevelParent();
     D(top).lastFocus = this;
+    if (d_->child && (SendMessage(WM_GETDLGCODE) & DLGC_WANTCHARS)) D(top).lastTyping = this;
     if (s.active != top && D(top).visible && D(top).enabled) {
         Activate(top);
         if (s.focus == this) return old;

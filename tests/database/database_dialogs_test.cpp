@@ -182,16 +182,39 @@ TEST_F(DatabaseDialogs, SetupCreatesTheRootWithItsParentsAndAddsAPlantToAnEmptyD
     EXPECT_EQ(onDisk, std::vector<std::string>{"North"});
 }
 
-TEST_F(DatabaseDialogs, TheKeyboardButtonOpensAKeyboardThatTypesIntoTheFocusedBox) {
+// The finger that taps Keyboard leaves the box it was typing in: the keys still go there.
+TEST_F(DatabaseDialogs, TheKeyboardTypesIntoTheBoxThatHadTheFocusBeforeKeyboardWasTapped) {
+    for (const int box : {IDC_PLANT_NAME, IDC_LINE_NAME}) {
+        SCOPED_TRACE(box);
+        std::string typed, other;
+        Script s;
+        s.Click(box).Click(IDC_KEYBOARD).Do([] {
+            EXPECT_NE(ui::OnScreenKeyboard::Current(), nullptr);
+        });
+        s.TapKey("Shift").TapKey("e").TapKey("a").TapKey("s").TapKey("t");
+        s.Do([&] {
+            typed = ui::test::Control(box)->WindowText();
+            other = ui::test::Control(box == IDC_PLANT_NAME ? IDC_LINE_NAME : IDC_PLANT_NAME)
+                        ->WindowText();
+            if (box == IDC_PLANT_NAME) ui::test::SaveScreen("database-setup-keyboard.png");
+        });
+        // Closed, so that the next round opens it afresh over a dialog in its first place.
+        s.TapKey("Close").Click(IDOK);
+        RunDatabaseSetup(nullptr);
+        EXPECT_EQ(typed, "East");
+        EXPECT_EQ(other, "");
+    }
+}
+
+TEST_F(DatabaseDialogs, TheKeyboardStillTypesAfterAnAddAndATapOnAnotherBox) {
     Script s;
-    s.Click(IDC_PLANT_NAME).Click(IDC_KEYBOARD).Do([] {
-        EXPECT_NE(ui::OnScreenKeyboard::Current(), nullptr);
-    });
-    s.Click(IDC_PLANT_NAME).TapKey("Shift").TapKey("e").TapKey("a").TapKey("s").TapKey("t");
-    s.Do([] { ui::test::SaveScreen("database-setup-keyboard.png"); });
-    s.Click(IDC_ADD_PLANT).Click(IDOK);
+    s.Click(IDC_PLANT_NAME).Click(IDC_KEYBOARD).TapKey("n").Click(IDC_ADD_PLANT);
+    s.Click(IDC_LINE_NAME).Click(IDC_KEYBOARD).TapKey("l").TapKey("1").Click(IDC_ADD_LINE);
+    s.Click(IDOK);
     RunDatabaseSetup(nullptr);
-    EXPECT_EQ(ListDatabaseFolderNames(kDatabaseRoot), std::vector<std::string>{"East"});
+    EXPECT_EQ(ListDatabaseFolderNames(kDatabaseRoot), std::vector<std::string>{"n"});
+    EXPECT_EQ(ListDatabaseFolderNames(std::string(kDatabaseRoot) + "\\n"),
+              std::vector<std::string>{"l1"});
 }
 
 TEST_F(DatabaseDialogs, HelpOpensOverDatabaseSetupAndOkGoesBack) {
