@@ -5,6 +5,7 @@
 #include "database/records.h"
 #include "display/palette.h"
 #include "display/screen_layout.h"
+#include "platform/ui/app.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/message_map.h"
 #include "resources/resources.h"
@@ -44,12 +45,17 @@ BOOL CReviewDlg::OnInitDialog() {
     return TRUE;
 }
 
-// Over the whole main window, with the buttons in a row under the charts. The picture keeps
-// the main window's layout, so the window takes its size from there.
+// Over the whole main window, caption and frame included, so that no strip of the live screen
+// shows beside it; its client area is then the main window's, which the picture's layout was
+// made for. Without a main window it takes the screen, where the main window would stand.
 void CReviewDlg::PlaceLayout() {
+    CRect outer{0, 0, GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYMAXIMIZED)};
+    CWnd* main = AfxGetMainWnd();
+    if (main && main != this && main->IsCreated() && !main->IsIconic()) main->GetWindowRect(&outer);
+    SetWindowPos(&wndTopMost, outer.left, outer.top, outer.Width(), outer.Height(),
+                 SWP_SHOWWINDOW);
     const int W = screenLayout.screenWidth;
     const int H = screenLayout.screenHeight;
-    SetWindowPos(&wndTopMost, 0, 0, W, H, SWP_SHOWWINDOW);
     struct Place { int id; double left; };
     const Place buttons[] = {{IDOK, 0.10}, {IDC_REVIEW_SIGNATURE, 0.24}, {IDC_REVIEW_SETUP, 0.38},
                              {IDC_REVIEW_PRINT, 0.52}, {IDCANCEL, 0.66}};

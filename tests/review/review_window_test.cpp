@@ -75,14 +75,39 @@ CRect ScreenRect(const CWnd& w) {
 
 // ---- Place and picture, at two screen sizes -------------------------------------------------
 
+// The main window as the monitor places it: captioned, over the whole screen, its client area
+// the layout's. It is painted in a colour the review never uses, so any of it left showing is
+// found on the screen.
+class StandInMain : public CWnd {
+public:
+    static constexpr gdi::Color kColour{255, 0, 255};
+    void Create() {
+        CreateEx(WS_POPUP | WS_CAPTION | WS_VISIBLE, "Main",
+                 CRect{0, 0, GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYMAXIMIZED)},
+                 nullptr);
+    }
+
+protected:
+    gdi::Color BackgroundColor() const override { return kColour; }
+};
+
 class SizedReview : public testing::TestWithParam<ScreenSize> {
 protected:
-    void SetUp() override { PrepareOpenedMeasurement(); }
-    void TearDown() override { ForgetHooks(); }
+    void SetUp() override {
+        PrepareOpenedMeasurement();
+        main_.Create();
+        app_.m_pMainWnd = &main_;
+    }
+    void TearDown() override {
+        app_.m_pMainWnd = nullptr;
+        main_.DestroyWindow();
+        ForgetHooks();
+    }
 
     testsupport::ScratchRoot root_;
     ui::test::Session session_{{GetParam().width, GetParam().height}};
     CWinApp app_{"Corvane"};
+    StandInMain main_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, SizedReview, testing::ValuesIn(display_test::kScreens),
@@ -94,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, SizedReview, testing::ValuesIn(display_test::k
 
 TEST_P(SizedReview, CoversTheMainWindowWithTheButtonsInARow) {
     const int W = screenLayout.screenWidth, H = screenLayout.screenHeight;
-    CReviewDlg dlg;
+    CReviewDlg dlg(&main_);
     struct Button { int id; double left; const char* text; };
     const Button kButtons[] = {{IDOK, 0.10, "Open"},
                                {IDC_REVIEW_SIGNATURE, 0.24, "Signature"},
@@ -106,7 +131,10 @@ TEST_P(SizedReview, CoversTheMainWindowWithTheButtonsInARow) {
         looked = true;
         ASSERT_EQ(ui::test::ActiveWindow(), &dlg);
         EXPECT_EQ(dlg.WindowText(), "Corvane Overtravel Monitor");
-        EXPECT_EQ(ScreenRect(dlg), (CRect{0, 0, W, H}));
+        EXPECT_EQ(ScreenRect(dlg), ScreenRect(main_)) << "caption and frame included";
+        CRect client;
+        dlg.GetClientRect(&client);
+        EXPECT_EQ(client, (CRect{0, 0, W, H})) << "the size the page is laid out for";
         for (const Button& b : kButtons) {
             SCOPED_TRACE(b.text);
             CWnd* button = dlg.GetDlgItem(b.id);
@@ -122,11 +150,13 @@ TEST_P(SizedReview, CoversTheMainWindowWithTheButtonsInARow) {
         name << "review-" << GetParam() << ".png";
         EXPECT_TRUE(ui::test::SaveScreen(name.str()));  // always, to look at
 
-        // The screen shows the page on the background, down to the client area's last row.
-        CRect client;
-        dlg.GetClientRect(&client);
-        gdi::Surface page(client.Width(), client.Height());
+        // Nothing of the main window shows beside the review.
         const gdi::Surface screen = ui::CaptureScreen();
+        EXPECT_EQ(CountInRect(screen, {0, 0, screen.Width(), screen.Height()},
+                              StandInMain::kColour),
+                  0);
+        // The screen shows the page on the background, down to the client area's last row.
+        gdi::Surface page(client.Width(), client.Height());
         for (int y = 0; y < client.Height(); ++y) {
             for (int x = 0; x < client.Width(); ++x) {
                 CPoint p{x, y};
