@@ -15,9 +15,12 @@ using ui::Kind;
 constexpr const char* kDefaultFile = "C:\\print.pdf";  // the home folder
 constexpr ui::Paper kPapers[] = {ui::kPaperA4, ui::kPaperLetter};
 
+// Set like the program's own dialogs, in 14-point type: on a touch screen it has to be as large.
 ui::DialogTemplate PrintTemplate() {
     ui::DialogTemplate t;
     t.caption = "Print";
+    t.font = "MS Sans Serif";
+    t.pointSize = 14;
     t.cx = 232;
     t.cy = 136;
     t.systemMenu = false;

@@ -9,7 +9,12 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/print.h"
 #include "platform/ui/style.h"
+#include "platform/ui/test_driver.h"
 #include "resources/resources.h"
+
+namespace gdi {
+void PrintTo(const Size& s, std::ostream* os) { *os << s.cx << "x" << s.cy; }
+}  // namespace gdi
 
 namespace {
 
@@ -152,6 +157,45 @@ TEST(DialogLayout, EveryCaptionFitsItsControlAndEveryDialogTheScreen) {
     std::ostringstream report;
     for (const std::string& m : misfits) report << "\n  " << m;
     EXPECT_TRUE(misfits.empty()) << misfits.size() << " do not fit:" << report.str();
+}
+
+// On a touch screen the print dialog must be as large as the rest: its buttons and text the size
+// of the program's own dialogs' at the same dialog units.
+TEST(DialogLayout, ThePrintDialogIsScaledLikeTheProgramsDialogsOnAFullHdScreen) {
+    RegisterResources();
+    ui::test::Session session({1920, 1080});
+    CDialog help(IDD_DATABASE_HELP);  // its OK button is 50 x 14 units, as Print and Cancel
+    CPrintDialog print;
+    ASSERT_TRUE(help.Create());
+    ASSERT_TRUE(print.Create());
+    const auto size = [](const CDialog& dlg, int id) {
+        CRect r;
+        dlg.GetDlgItem(id)->GetWindowRect(&r);
+        return gdi::Size{r.Width(), r.Height()};
+    };
+    const auto cell = [](const CWnd& w) {
+        gdi::Surface probe(1, 1);
+        gdi::DC dc(probe);
+        dc.SelectFont(w.GetFont());
+        return dc.GetTextMetrics().height;
+    };
+    // The same dialog units make the same pixels; a control's edges are each rounded, so its
+    // size may differ by a pixel with where it stands.
+    const auto pixels = [](const CDialog& dlg) {
+        CRect units{0, 0, 400, 400};
+        dlg.MapDialogRect(&units);
+        return gdi::Size{units.Width(), units.Height()};
+    };
+    EXPECT_EQ(pixels(print), pixels(help));
+    const gdi::Size button = size(help, IDOK);
+    for (const int id : {IDOK, IDCANCEL}) {
+        EXPECT_NEAR(size(print, id).cx, button.cx, 1) << id;
+        EXPECT_NEAR(size(print, id).cy, button.cy, 1) << id;
+    }
+    EXPECT_EQ(cell(*print.GetDlgItem(IDOK)), cell(*help.GetDlgItem(IDOK)));
+    EXPECT_GE(cell(*print.GetDlgItem(IDOK)), 19) << "a 14-point face at 96 pixels an inch";
+    print.DestroyWindow();
+    help.DestroyWindow();
 }
 
 }  // namespace
