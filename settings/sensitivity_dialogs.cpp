@@ -13,9 +13,6 @@ namespace {
 
 constexpr int kReadingSamples = 20;
 
-// At most the floor; a result that is not a number takes the floor too.
-float AtLeastFloor(float s) { return s >= SENSITIVITY_FLOOR ? s : SENSITIVITY_FLOOR; }
-
 }  // namespace
 
 // ---- Arithmetic -------------------------------------------------------------------------------
@@ -42,6 +39,24 @@ float CalibratedSensitivity(double readingVolts, float startVolts, int32_t count
     const long double change = static_cast<long double>(readingVolts) - startVolts;
     const long double s = unit == UNITS_MM ? change * 40 / counts : change / (counts * 0.0254L);
     return static_cast<float>(s);
+}
+
+// Not a number fails both comparisons.
+bool CalibrationResultPlausible(float s) {
+    return s >= CALIBRATION_MIN_SENSITIVITY && s <= CALIBRATION_MAX_SENSITIVITY;
+}
+
+CString CalibrationRefusal(float s) {
+    CString text;
+    text.Format(
+        "The reading gives a sensitivity of %.2f V/mm. A sensor sensitivity must lie between "
+        "%.2f and %.2f V/mm, so this value is not used.\n\nThe sensor may not have moved, or "
+        "moved the wrong way, or the distance entered is not the distance moved. Check them, "
+        "then select <OK> to take the reading again, or <Cancel> to keep the present "
+        "sensitivity.",
+        static_cast<double>(s), static_cast<double>(CALIBRATION_MIN_SENSITIVITY),
+        static_cast<double>(CALIBRATION_MAX_SENSITIVITY));
+    return text;
 }
 
 CString FormatDistance(int32_t counts, int unit) {
@@ -196,9 +211,15 @@ void CCalibrateDlg::OnOK() {
     }
     const double reading = RingReadingVolts(sampleRing.codes, *index);
     const float s = CalibratedSensitivity(reading, runState.lastSensorVolts, counts, unit);
+    // Such a value would scale every overtravel wrongly: 0.1 V/mm for a sensor of 2.6 makes
+    // them 26 times too large.
+    if (!CalibrationResultPlausible(s)) {
+        ::MessageBox(this, CalibrationRefusal(s).str(), "Corvane", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     CCalibrationResultDlg result(FormatVoltsPerMm(settings.sensitivity), FormatVoltsPerMm(s),
                                  this);
-    if (result.DoModal() == IDOK) sensitivity = AtLeastFloor(s);
+    if (result.DoModal() == IDOK) sensitivity = s;
     EndDialog(IDOK);
 }
 

@@ -11,6 +11,12 @@
 
 // The sensitivity never goes below this through these dialogs.
 inline constexpr float SENSITIVITY_FLOOR = 0.1f;
+// A calibration's result is taken only inside this range, both ends included (V/mm). The
+// analog proximity sensors that measure a gap of a millimetre or two lie well inside it (the
+// default is 2.6); a result outside it comes from a sensor that did not move or moved the
+// wrong way, or from a distance entered that was not the distance moved.
+inline constexpr float CALIBRATION_MIN_SENSITIVITY = 0.5f;
+inline constexpr float CALIBRATION_MAX_SENSITIVITY = 10.0f;
 // The known distance of a calibration, in counts of 0.025 mm (millimetres) or 0.001 inch.
 inline constexpr int32_t CALIBRATION_START_COUNTS = 80;
 inline constexpr int32_t CALIBRATION_MIN_COUNTS = 10;
@@ -27,6 +33,9 @@ std::optional<int32_t> RunningScanIndex();
 // (reading - start) per distance moved, in V/mm: a millimetre count is 1/40 mm, any other
 // count one thou (0.0254 mm). Computed in extended precision, stored in single.
 float CalibratedSensitivity(double readingVolts, float startVolts, int32_t counts, int unit);
+bool CalibrationResultPlausible(float sensitivity);
+// Why a result outside the range is refused, with the result and the range.
+CString CalibrationRefusal(float sensitivity);
 // "2.00 mm" or "0.080 inch".
 CString FormatDistance(int32_t counts, int unit);
 CString FormatVoltsPerMm(float sensitivity);
@@ -76,7 +85,8 @@ public:
 };
 
 // "OK" takes the reading at once and shows the result; the dialog then ends with IDOK, its
-// sensitivity replaced when the result's "Reset" was pressed.
+// sensitivity replaced when the result's "Reset" was pressed. A result outside the plausible
+// range is refused with a message and the dialog stays open for another reading.
 class CCalibrateDlg : public CDialog {
 public:
     CCalibrateDlg(float sensitivity, int unit, CWnd* parent = nullptr);

@@ -170,18 +170,79 @@ TEST_F(Sensitivity, AReadingIsShownAgainstTheSettingsValueAndResetStoresIt) {
     EXPECT_FLOAT_EQ(dlg.sensitivity, 1.5f);
 }
 
-TEST_F(Sensitivity, ResultCancelKeepsTheValueAndANegativeResultResetsToTheFloor) {
-    StartScan(32768);  // 0 V: the sensor moved the wrong way
+TEST_F(Sensitivity, ResultCancelKeepsTheValue) {
+    StartScan(kFiveVolts);
     runState.lastSensorVolts = 2.0f;
-    for (int button : {IDCANCEL, IDOK}) {
+    float s = 2.6f;
+    std::string newValue;
+    Script().Wait(20).Click(IDOK).Wait(20).Do([&] { newValue = Text(IDC_NEW_VALUE); })
+        .Click(IDCANCEL);
+    EXPECT_TRUE(RunCalibration(nullptr, s, UNITS_THOU));
+    EXPECT_EQ(newValue, "1.48 V/mm");  // 3 / (80 x 0.0254)
+    EXPECT_EQ(s, 2.6f);
+}
+
+TEST_F(Sensitivity, OnlyAResultFromHalfAVoltToTenVoltsPerMillimetreIsPlausible) {
+    struct Case { float s; bool plausible; };
+    const Case cases[] = {
+        {0.49f, false}, {0.5f, true}, {2.6f, true}, {10.0f, true}, {10.01f, false},
+        {0.0f, false}, {-0.98f, false}, {std::nanf(""), false}, {INFINITY, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CalibrationResultPlausible(c.s), c.plausible) << c.s;
+}
+
+// A sensor that did not move gives 0.00 V/mm, one moved the wrong way a negative value: both are
+// refused with the reason and the range, the result is never offered, and Cancel keeps the
+// value in force.
+TEST_F(Sensitivity, AnImplausibleResultIsRefusedAndCancelKeepsTheValue) {
+    struct Case { uint16_t code; const char* result; };
+    const Case cases[] = {{32768 + 6554, "0.00 V/mm"},  // 2.00 V, where it started
+                          {32768, "-0.98 V/mm"}};       // 0 V: -2 / (80 x 0.0254)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        StartScan(c.code);
+        runState.lastSensorVolts = 2.0f;
         float s = 2.6f;
-        std::string newValue;
-        Script().Wait(20).Click(IDOK).Wait(20).Do([&] { newValue = Text(IDC_NEW_VALUE); })
-            .Click(button);
-        EXPECT_TRUE(RunCalibration(nullptr, s, UNITS_THOU));
-        EXPECT_EQ(newValue, "-0.98 V/mm");  // -2 / (80 x 0.0254)
-        EXPECT_EQ(s, button == IDOK ? SENSITIVITY_FLOOR : 2.6f);
+        std::string message;
+        int afterMessage = 0;
+        Script()
+            .Wait(20).Click(IDOK).Wait(20)
+            .Do([&] {
+                message = ui::test::ActiveMessage();
+                if (c.code == 32768) ui::test::SaveScreen("sensitivity-refused.png");
+            })
+            .PressKey(VK_RETURN).Wait(20)
+            .Do([&] { afterMessage = ActiveDialog(); })
+            .Click(IDCANCEL);
+        EXPECT_FALSE(RunCalibration(nullptr, s, UNITS_THOU));
+        EXPECT_NE(message.find(std::string("sensitivity of ") + c.result), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("between 0.50 and 10.00 V/mm"), std::string::npos) << message;
+        EXPECT_EQ(afterMessage, IDD_CALIBRATE) << "the calibration stays open";
+        EXPECT_EQ(s, 2.6f);
     }
+}
+
+// The distance entered was too small, so the result came out too large: once the distance is
+// put right, the next reading is taken, at the top of the range.
+TEST_F(Sensitivity, AfterARefusalAnotherReadingCanBeTaken) {
+    StartScan(kFiveVolts);
+    runState.lastSensorVolts = 2.0f;
+    CCalibrateDlg dlg(2.6f, UNITS_MM);
+    dlg.counts = CALIBRATION_MIN_COUNTS;  // 0.25 mm: 3 V x 40 / 10 = 12 V/mm
+    std::string message, newValue;
+    Script()
+        .Wait(20).Click(IDOK).Wait(20)
+        .Do([&] { message = ui::test::ActiveMessage(); })
+        .PressKey(VK_RETURN).Wait(20)
+        .Click(IDC_DISTANCE_PLUS)  // 0.30 mm: 3 V x 40 / 12 = 10 V/mm
+        .Click(IDOK).Wait(20)
+        .Do([&] { newValue = Text(IDC_NEW_VALUE); })
+        .Click(IDOK);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_NE(message.find("sensitivity of 12.00 V/mm"), std::string::npos) << message;
+    EXPECT_EQ(newValue, "10.00 V/mm");
+    EXPECT_EQ(dlg.sensitivity, 10.0f);
 }
 
 TEST_F(Sensitivity, NoRunningScanGivesTheRefusalInsteadOfAReading) {
