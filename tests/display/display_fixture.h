@@ -80,6 +80,21 @@ inline testing::AssertionResult AllInRect(const gdi::Surface& s, const gdi::Rect
     return testing::AssertionSuccess();
 }
 
+// Every pixel of r (right and bottom exclusive) is as it is in `before`.
+inline testing::AssertionResult SameInRect(const gdi::Surface& s, const gdi::Surface& before,
+                                           const gdi::Rect& r) {
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            if (s.Pixel(x, y) != before.Pixel(x, y)) {
+                return testing::AssertionFailure() << "(" << x << "," << y << ") is "
+                                                   << Describe(s.Pixel(x, y)) << ", was "
+                                                   << Describe(before.Pixel(x, y));
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 inline constexpr gdi::Rect kEverywhere{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
 
 // The text as it would look drawn at (x, y) with this alignment, font and colour on `behind`:

@@ -308,15 +308,9 @@ TEST_F(ScreenFixture, ChartsRedrawnAfterThePressAgainMessageKeepTheirFont) {
     const ChartRect& ot = screenLayout.overtravelChart;
     const ChartRect& sp = screenLayout.speedChart;
     // The overtravel numbers left of the chart and the stroke numbers under the speed chart.
-    for (const gdi::Rect& numbers : {gdi::Rect{0, ot.Top() - 8, ot.left - 8, ot.bottom + 8},
-                                     gdi::Rect{ot.left - 20, sp.bottom + 6, ot.left + ot.width + 20,
-                                               sp.bottom + 22}}) {
-        for (int y = numbers.top; y < numbers.bottom; ++y) {
-            for (int x = numbers.left; x < numbers.right; ++x)
-                ASSERT_EQ(Describe(At(x, y)), Describe(firstPaint.Pixel(x, y)))
-                    << "(" << x << "," << y << ")";
-        }
-    }
+    EXPECT_TRUE(SameInRect(S(), firstPaint, {0, ot.Top() - 8, ot.left - 8, ot.bottom + 8}));
+    EXPECT_TRUE(SameInRect(S(), firstPaint,
+                           {ot.left - 20, sp.bottom + 6, ot.left + ot.width + 20, sp.bottom + 22}));
 }
 
 // Clearing the charts reaches into the banner's lowest rows; the banner is drawn again whole.
@@ -326,13 +320,8 @@ TEST_F(ScreenFixture, ProtectionBannerSurvivesAChartClear) {
     const gdi::Surface firstPaint = S();
     const ChartRect& ot = screenLayout.overtravelChart;
     const int R = ot.left + ot.width, T = ot.Top();
-    const gdi::Rect banner{R - 218, T - 23, R + 2, T - 3};
     screen.ClearCharts();
-    for (int y = banner.top; y < banner.bottom; ++y) {
-        for (int x = banner.left; x < banner.right; ++x)
-            ASSERT_EQ(Describe(At(x, y)), Describe(firstPaint.Pixel(x, y)))
-                << "(" << x << "," << y << ")";
-    }
+    EXPECT_TRUE(SameInRect(S(), firstPaint, {R - 218, T - 23, R + 2, T - 3}));
 }
 
 TEST_F(ScreenFixture, MissingBoardBlanksAllButTheButtonRow) {

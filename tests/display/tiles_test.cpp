@@ -156,14 +156,11 @@ TEST_P(WideValues, StayWholeInsideTheBox) {
             EXPECT_TRUE(AllInRect(S(), {x, fill.top, x + 1, fill.bottom}, colPanel)) << x;
     }
     // Nothing beyond the box: the strip around it is as the panels left it.
-    const gdi::Rect strip{0, 0, Frac(0.31, v.screen.width), Frac(0.16, v.screen.height)};
-    for (int y = strip.top; y < strip.bottom; ++y) {
-        for (int x = strip.left; x < strip.right; ++x) {
-            if (fill.Contains({x, y})) continue;
-            ASSERT_EQ(Describe(S().Pixel(x, y)), Describe(before.Pixel(x, y)))
-                << "(" << x << "," << y << ")";
-        }
-    }
+    const int W = v.screen.width, H = v.screen.height;
+    EXPECT_TRUE(SameInRect(S(), before, {0, 0, Frac(0.31, W), fill.top}));
+    EXPECT_TRUE(SameInRect(S(), before, {0, fill.bottom, Frac(0.31, W), Frac(0.16, H)}));
+    EXPECT_TRUE(SameInRect(S(), before, {0, fill.top, fill.left, fill.bottom}));
+    EXPECT_TRUE(SameInRect(S(), before, {fill.right, fill.top, Frac(0.31, W), fill.bottom}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
