@@ -6,7 +6,7 @@
 #include "acquisition/run_state.h"
 #include "database/records.h"
 #include "platform/os/atomic_write.h"
-#include "platform/os/files.h"
+#include "platform/os/regular_file.h"
 #include "settings/settings.h"
 
 namespace {
@@ -97,14 +97,15 @@ bool WriteMeasurement(std::string_view path, const SaveInstant& when) {
 // ---- Loading ----------------------------------------------------------------------------------
 
 LoadResult ReadFileBounded(std::string_view path, size_t limit, std::vector<uint8_t>* bytes) {
-    const os::FilePtr file = os::OpenFile(path, "rb");
-    if (!file) return LoadResult::CannotOpen;
-    // One byte more than allowed tells a file that is too long.
-    bytes->resize(limit + 1);
-    const size_t n = std::fread(bytes->data(), 1, bytes->size(), file.get());
-    if (std::ferror(file.get())) return LoadResult::CannotOpen;
-    bytes->resize(n);
-    return n > limit ? LoadResult::Damaged : LoadResult::Loaded;
+    const os::ReadOutcome read = os::ReadRegularFile(path, limit, os::Longer::Refused, bytes);
+    switch (read.status) {
+        case os::ReadStatus::Read: return LoadResult::Loaded;
+        case os::ReadStatus::TooLong: return LoadResult::Damaged;
+        case os::ReadStatus::Missing:
+        case os::ReadStatus::NotRegular:
+        case os::ReadStatus::Failed: break;
+    }
+    return LoadResult::CannotOpen;
 }
 
 LoadResult LoadMeasurement(std::string_view path, int64_t* loadedSize) {

@@ -37,7 +37,8 @@ bool WriteMeasurement(std::string_view path, const SaveInstant& when);
 
 enum class LoadResult { Loaded, CannotOpen, Damaged };
 
-// Reads at most `limit` bytes of a file; Damaged when it is longer.
+// Reads a regular file of at most `limit` bytes; Damaged when it is longer, CannotOpen when it
+// is missing, unreadable or not a regular file (a FIFO, a device).
 LoadResult ReadFileBounded(std::string_view path, size_t limit, std::vector<uint8_t>* bytes);
 
 // Reads the file and, only when all of it is valid, puts it in place of the live history,

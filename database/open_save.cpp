@@ -309,9 +309,11 @@ void COpenDlg::FillDateTimeList() {
     if (folder) {
         if (const auto found = os::FindFiles(DatabasePath(*folder, "*.otr"))) {
             for (const os::FindData& f : *found) {
-                constexpr uint32_t kNotPlain = os::FILE_ATTRIBUTE_DIRECTORY |
-                                               os::FILE_ATTRIBUTE_REPARSE_POINT |
-                                               os::FILE_ATTRIBUTE_HIDDEN;
+                // Only regular files: opening a FIFO named like a measurement would wait
+                // for a writer for ever.
+                constexpr uint32_t kNotPlain =
+                    os::FILE_ATTRIBUTE_DIRECTORY | os::FILE_ATTRIBUTE_DEVICE |
+                    os::FILE_ATTRIBUTE_REPARSE_POINT | os::FILE_ATTRIBUTE_HIDDEN;
                 if ((f.attributes & kNotPlain) != 0 || StartsWithDot(f.name)) continue;
                 names.AddString(f.name);
             }

@@ -1,13 +1,11 @@
 #include "settings/settings.h"
 
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "platform/os/atomic_write.h"
 #include "platform/os/files.h"
-#include "platform/os/paths.h"
+#include "platform/os/regular_file.h"
 
 Settings settings;
 bool reviewMode = false;
@@ -37,19 +35,6 @@ void PutF32(uint8_t* b, float f) {
     int32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
     PutI32(b, bits);
-}
-
-// Reads at most `limit` bytes of a file; empty optional when it cannot be opened.
-std::optional<std::vector<uint8_t>> ReadPrefix(const std::string& path, size_t limit) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    std::vector<uint8_t> bytes(limit);
-    const size_t n = std::fread(bytes.data(), 1, limit, f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
-    bytes.resize(n);
-    return bytes;
 }
 
 }  // namespace
@@ -87,7 +72,7 @@ Settings Settings::Defaults() {
 
 Settings DecodeSettings(std::span<const uint8_t> b) {
     Settings s = Settings::Defaults();
-    if (b.size() < 33) return s;
+    if (b.size() < SETTINGS_FILE_MIN) return s;
     s.units = GetI32(b, 0);
     s.graphRangeMin = GetI32(b, 4);
     s.graphRangeMax = GetI32(b, 8);
@@ -122,16 +107,17 @@ std::array<uint8_t, SETTINGS_FILE_SIZE> EncodeSettings(const Settings& s) {
     return b;
 }
 
-std::optional<Settings> ReadSettingsFile(const char* linuxPath) {
-    auto bytes = ReadPrefix(linuxPath, SETTINGS_FILE_SIZE);
-    if (!bytes || bytes->size() < 33) return std::nullopt;
-    return DecodeSettings(*bytes);
+SettingsRead ReadSettingsFile(std::string_view path) {
+    SettingsRead r;
+    std::vector<uint8_t> bytes;
+    r.read = os::ReadRegularFile(path, SETTINGS_FILE_SIZE, os::Longer::Cut, &bytes);
+    r.length = bytes.size();
+    r.defaults = !r.read.ok() || bytes.size() < SETTINGS_FILE_MIN;
+    r.values = r.read.ok() ? DecodeSettings(bytes) : Settings::Defaults();
+    return r;
 }
 
-void LoadSettings() {
-    auto bytes = ReadPrefix(os::MapPath(SETTINGS_FILE), SETTINGS_FILE_SIZE);
-    settings = bytes ? DecodeSettings(*bytes) : Settings::Defaults();
-}
+void LoadSettings() { settings = ReadSettingsFile(SETTINGS_FILE).values; }
 
 bool SaveSettings() {
     if (!os::DirectoryExists(SETTINGS_FOLDER) && !os::CreateDirectory(SETTINGS_FOLDER))

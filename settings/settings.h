@@ -2,9 +2,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
+#include <string_view>
+
+#include "platform/os/regular_file.h"
 
 inline constexpr int32_t UNITS_THOU = 0;
 inline constexpr int32_t UNITS_MM = 1;
@@ -49,18 +52,30 @@ void ApplyChartSettings(const ChartSettings& c, Settings& s);
 extern bool reviewMode;
 
 inline constexpr size_t SETTINGS_FILE_SIZE = 42;
+// The shortest layout; a shorter file gives the defaults.
+inline constexpr size_t SETTINGS_FILE_MIN = 33;
 inline constexpr const char* SETTINGS_FOLDER = "C:\\Corvane";
 inline constexpr const char* SETTINGS_FILE = "C:\\Corvane\\setup.stp";
 
-// The file's bytes. A file shorter than 33 bytes gives the defaults; 33 to 40 bytes are read as
-// the 33-byte layout, 41 as the 41-byte one, 42 and more as the current one.
+// The file's bytes as the monitor takes them. A file shorter than 33 bytes gives the defaults;
+// 33 to 40 bytes are read as the 33-byte layout, 41 as the 41-byte one, 42 and more as the
+// current one.
 Settings DecodeSettings(std::span<const uint8_t> bytes);
 std::array<uint8_t, SETTINGS_FILE_SIZE> EncodeSettings(const Settings& s);
 
+// A settings file as the monitor reads it, and what stood in for what it lacked.
+struct SettingsRead {
+    Settings values;         // what the monitor uses
+    os::ReadOutcome read;    // the file as a file: missing, not a regular file, ...
+    size_t length = 0;       // the bytes read: its first SETTINGS_FILE_SIZE at most
+    bool defaults = false;   // unreadable or shorter than SETTINGS_FILE_MIN: all defaults
+};
+// Reads a settings file (a program path, mapped) exactly as LoadSettings does. Only the first
+// SETTINGS_FILE_SIZE bytes are read; the file itself is never changed.
+SettingsRead ReadSettingsFile(std::string_view path);
+
 // Reads setup.stp into `settings`; the defaults when it is missing or unreadable. Never fails.
 void LoadSettings();
-// Reads a settings file from any path (the replay tool's --setup). Empty when unreadable.
-std::optional<Settings> ReadSettingsFile(const char* linuxPath);
 // Writes `settings` to setup.stp through a temporary file renamed over the old one, so a crash
 // leaves the old settings or the new ones. False when it could not be written.
 bool SaveSettings();

@@ -4,10 +4,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "platform/daq/replay.h"
-#include "platform/os/files.h"
 #include "platform/os/paths.h"
+#include "platform/os/regular_file.h"
 
 namespace daq {
 namespace {
@@ -99,18 +100,19 @@ bool ParseBoardConfig(std::string_view text, BoardConfig* config, std::string* e
 bool ReadBoardConfig(std::string_view path, BoardConfig* config, std::string* error) {
     *config = BoardConfig{};
     const std::string mapped = os::MapPath(path);
-    os::FilePtr f = os::OpenFile(mapped, "rb");
-    if (!f) {
-        if (errno == ENOENT) return true;
-        *error = mapped + ": cannot open: " + std::strerror(errno);
-        return false;
-    }
-    std::string text(kMaxConfigBytes + 1, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), f.get()));
-    if (text.size() > kMaxConfigBytes) {
+    std::vector<uint8_t> bytes;
+    const os::ReadOutcome read =
+        os::ReadRegularFile(mapped, kMaxConfigBytes, os::Longer::Refused, &bytes);
+    if (read.status == os::ReadStatus::Missing && read.error == ENOENT) return true;
+    if (read.status == os::ReadStatus::TooLong) {
         *error = mapped + ": too long for a board configuration";
         return false;
     }
+    if (!read.ok()) {
+        *error = mapped + ": " + read.Text();
+        return false;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!ParseBoardConfig(text, config, error)) {
         *error = mapped + ": " + *error;
         return false;

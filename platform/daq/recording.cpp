@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/daq/board.h"
+#include "platform/os/regular_file.h"
 
 namespace daq {
 namespace {
@@ -34,39 +35,38 @@ bool EndsWithIgnoringCase(std::string_view s, std::string_view tail) {
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-    os::FilePtr f = os::OpenFile(path, "rb");
-    if (!f) {
-        *error = path + ": cannot open: " + std::strerror(errno);
+// The most bytes a recording's file may have: the samples and a WAV header with a few chunks.
+constexpr uint64_t kMaxRecordingBytes = kMaxRecordingSamples * 2 + kWavHeaderBytes + 4096;
+
+// Codes as the file stores them (little-endian) to codes as numbers, in place, with the sign
+// bit flipped for WAV samples.
+void FromFile(std::span<uint16_t> codes, uint16_t flip) {
+    for (uint16_t& c : codes) {
+        uint8_t b[2];
+        std::memcpy(b, &c, sizeof b);
+        c = static_cast<uint16_t>(Le16(b) ^ flip);
+    }
+}
+
+// Reads `count` codes from `offset` straight into the sample array.
+bool ReadCodes(const os::RegularFile& file, uint64_t offset, size_t count, uint16_t flip,
+               std::vector<uint16_t>* codes, std::string* why) {
+    codes->resize(count);
+    const std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(codes->data()), 2 * count);
+    if (!file.ReadAt(offset, bytes)) {
+        *why = "read error";
         return false;
     }
-    constexpr uint64_t kMaxBytes = kMaxRecordingSamples * 2 + kWavHeaderBytes + 4096;
-    uint8_t block[65536];
-    for (;;) {
-        const size_t got = std::fread(block, 1, sizeof block, f.get());
-        bytes->insert(bytes->end(), block, block + got);
-        if (bytes->size() > kMaxBytes) {
-            *error = path + ": longer than a recording may be (7.4 hours)";
-            return false;
-        }
-        if (got < sizeof block) break;
-    }
-    if (std::ferror(f.get())) {
-        *error = path + ": read error";
-        return false;
-    }
+    FromFile(*codes, flip);
     return true;
 }
 
-bool DecodeU16(const std::vector<uint8_t>& bytes, std::vector<uint16_t>* codes,
-               std::string* why) {
-    if (bytes.size() % 2 != 0) {
+bool DecodeU16(const os::RegularFile& file, std::vector<uint16_t>* codes, std::string* why) {
+    if (file.size() % 2 != 0) {
         *why = "odd number of bytes: not 16-bit codes";
         return false;
     }
-    codes->resize(bytes.size() / 2);
-    for (size_t i = 0; i < codes->size(); ++i) (*codes)[i] = Le16(&bytes[2 * i]);
-    return true;
+    return ReadCodes(file, 0, static_cast<size_t>(file.size() / 2), 0, codes, why);
 }
 
 bool CheckFormatChunk(const uint8_t* p, uint32_t size, std::string* why) {
@@ -88,39 +88,45 @@ bool CheckFormatChunk(const uint8_t* p, uint32_t size, std::string* why) {
 }
 
 // Walks the chunks of a RIFF WAVE file: the format must come before the data.
-bool DecodeWav(const std::vector<uint8_t>& bytes, std::vector<uint16_t>* codes,
-               std::string* why) {
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+bool DecodeWav(const os::RegularFile& file, std::vector<uint16_t>* codes, std::string* why) {
+    const uint64_t size = file.size();
+    uint8_t riff[12];
+    if (size < sizeof riff || !file.ReadAt(0, riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0) {
         *why = "not a RIFF WAVE file";
         return false;
     }
     bool haveFormat = false;
-    size_t pos = 12;
-    for (int chunk = 0; chunk < kMaxChunks && pos + 8 <= bytes.size(); ++chunk) {
-        const uint8_t* head = bytes.data() + pos;
-        const uint32_t size = Le32(head + 4);
-        const size_t body = pos + 8;
-        if (size > bytes.size() - body) {
+    uint64_t pos = sizeof riff;
+    for (int chunk = 0; chunk < kMaxChunks && pos + 8 <= size; ++chunk) {
+        uint8_t head[8];
+        if (!file.ReadAt(pos, head)) {
+            *why = "read error";
+            return false;
+        }
+        const uint32_t chunkSize = Le32(head + 4);
+        const uint64_t body = pos + 8;
+        if (chunkSize > size - body) {
             *why = "a chunk runs past the end of the file";
             return false;
         }
         if (std::memcmp(head, "fmt ", 4) == 0) {
-            if (!CheckFormatChunk(bytes.data() + body, size, why)) return false;
+            uint8_t format[16] = {};
+            if (chunkSize >= sizeof format && !file.ReadAt(body, format)) {
+                *why = "read error";
+                return false;
+            }
+            if (!CheckFormatChunk(format, chunkSize, why)) return false;
             haveFormat = true;
         } else if (std::memcmp(head, "data", 4) == 0) {
             if (!haveFormat) break;
-            if (size % 2 != 0) {
+            if (chunkSize % 2 != 0) {
                 *why = "odd number of data bytes";
                 return false;
             }
-            codes->resize(size / 2);
-            for (size_t i = 0; i < codes->size(); ++i) {
-                (*codes)[i] = static_cast<uint16_t>(Le16(&bytes[body + 2 * i]) ^ 0x8000);
-            }
-            return true;
+            return ReadCodes(file, body, chunkSize / 2, 0x8000, codes, why);
         }
-        pos = body + size + (size & 1);  // chunks are padded to even sizes
+        pos = body + chunkSize + (chunkSize & 1);  // chunks are padded to even sizes
     }
     *why = haveFormat ? "no data chunk" : "no format chunk before the data";
     return false;
@@ -158,10 +164,18 @@ bool ReadRecording(const std::string& path, std::vector<uint16_t>* codes, std::s
         *error = path + ": not a recording (the name must end in .u16 or .wav)";
         return false;
     }
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, &bytes, error)) return false;
-    const bool ok = *format == RecordingFormat::U16 ? DecodeU16(bytes, codes, &why)
-                                                    : DecodeWav(bytes, codes, &why);
+    // The size decides before anything is read: a recording is read whole into memory.
+    os::RegularFile file;
+    if (const os::ReadOutcome opened = file.Open(path); !opened.ok()) {
+        *error = path + ": " + opened.Text();
+        return false;
+    }
+    if (file.size() > kMaxRecordingBytes) {
+        *error = path + ": longer than a recording may be (7.4 hours)";
+        return false;
+    }
+    const bool ok = *format == RecordingFormat::U16 ? DecodeU16(file, codes, &why)
+                                                    : DecodeWav(file, codes, &why);
     if (ok && codes->empty()) why = "holds no samples";
     if (ok && codes->size() > kMaxRecordingSamples) why = "longer than 7.4 hours";
     if (!why.empty()) {

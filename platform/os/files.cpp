@@ -51,6 +51,7 @@ FindData Describe(const std::string& folder, const std::string& name) {
         if (::stat(full.c_str(), &target) == 0) st = target;
     }
     if (S_ISDIR(st.st_mode)) d.attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    else if (!S_ISREG(st.st_mode)) d.attributes |= FILE_ATTRIBUTE_DEVICE;
     if (name.size() > 1 && name[0] == '.' && name != "..") d.attributes |= FILE_ATTRIBUTE_HIDDEN;
     if (ReadOnly(st)) d.attributes |= FILE_ATTRIBUTE_READONLY;
     if (d.attributes == 0) d.attributes = FILE_ATTRIBUTE_NORMAL;

@@ -16,6 +16,8 @@ namespace os {
 inline constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x01;   // the owner's write bit is clear
 inline constexpr uint32_t FILE_ATTRIBUTE_HIDDEN = 0x02;     // a dot-name other than . and ..
 inline constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr uint32_t FILE_ATTRIBUTE_DEVICE = 0x40;     // neither a file nor a folder: a
+                                                            // FIFO, a device, a socket
 inline constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;     // a file with no other attribute
 inline constexpr uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;  // a symbolic link
 

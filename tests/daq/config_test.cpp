@@ -1,14 +1,19 @@
 // The board configuration file: its keys, its errors, and where a recording is looked for.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/daq/config.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_root.h"
 
 namespace {
 
 using Kind = daq::BoardConfig::Kind;
+
+constexpr const char* kBoardFile = "C:\\Program Files\\Measurement Computing\\DAQ\\CB.CFG";
 
 TEST(BoardConfigTest, ReadsEveryKey) {
     const std::string text =
@@ -65,6 +70,21 @@ TEST(BoardConfigTest, NamesTheLineAndTheProblem) {
         EXPECT_FALSE(daq::ParseBoardConfig(c.text, &config, &error)) << c.text;
         EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << error;
     }
+}
+
+// A FIFO in place of the file is an error to show, not a wait for a writer.
+TEST(BoardConfigTest, AFifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
+    testsupport::ScratchRoot root;
+    std::filesystem::create_directories(root.BoardConfigFile().parent_path());
+    ASSERT_EQ(::mkfifo(root.BoardConfigFile().c_str(), 0644), 0);
+    const auto code = testsupport::RunInChild([] {
+        daq::BoardConfig config;
+        std::string error;
+        const bool read = daq::ReadBoardConfig(kBoardFile, &config, &error);
+        return !read && error.find("CB.CFG: not a regular file") != std::string::npos ? 0 : 1;
+    });
+    ASSERT_TRUE(code.has_value()) << "reading the board file hung";
+    EXPECT_EQ(*code, 0);
 }
 
 TEST(BoardConfigTest, AMissingFileIsTheDefaultAndNoError) {

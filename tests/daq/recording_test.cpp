@@ -1,13 +1,17 @@
 // Recordings round-trip in both formats; bad ones give a clear error, never a crash.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/daq/recording.h"
 #include "platform/daq/replay.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_root.h"
 
 namespace {
@@ -104,6 +108,54 @@ TEST_F(RecordingTest, BadRecordingsGiveAClearError) {
         error.clear();
         EXPECT_FALSE(daq::Replay::Open(File(c.name), daq::Replay::Loop::Once, &error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+// A FIFO would block the read for ever and a link to /dev/zero never end: neither is read.
+TEST_F(RecordingTest, WhatIsNotARegularFileIsRefusedUnread) {
+    ASSERT_EQ(::mkfifo(File("fifo.wav").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", File("zero.u16"));
+    for (const char* name : {"fifo.wav", "zero.u16"}) {
+        SCOPED_TRACE(name);
+        const auto code = testsupport::RunInChild([&] {
+            std::vector<uint16_t> codes;
+            std::string error;
+            const bool read = daq::ReadRecording(File(name), &codes, &error);
+            return !read && error == File(name) + ": not a regular file" ? 0 : 1;
+        });
+        ASSERT_TRUE(code.has_value()) << "the read hung";
+        EXPECT_EQ(*code, 0);
+    }
+}
+
+// The bytes this process has read so far, by the kernel's count; nullopt without that count.
+std::optional<uint64_t> BytesReadByThisProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return std::nullopt;
+}
+
+// A recording over the limit is refused by its size, before a byte of it is read.
+TEST_F(RecordingTest, ARecordingTooLongIsRefusedUnread) {
+    const uint64_t tooLong = daq::kMaxRecordingSamples * 2 + 1024 * 1024;
+    for (const char* name : {"long.u16", "long.wav"}) {
+        SCOPED_TRACE(name);
+        {
+            std::ofstream(File(name)) << "RIFF";
+        }
+        std::filesystem::resize_file(File(name), tooLong);  // sparse: no disk taken
+        const std::optional<uint64_t> before = BytesReadByThisProcess();
+        if (!before) GTEST_SKIP() << "this kernel does not count the bytes a process reads";
+        std::vector<uint16_t> codes;
+        std::string error;
+        EXPECT_FALSE(daq::ReadRecording(File(name), &codes, &error));
+        EXPECT_NE(error.find("longer than a recording may be"), std::string::npos) << error;
+        EXPECT_LT(*BytesReadByThisProcess() - *before, 64u * 1024) << "read before refused";
+        std::filesystem::remove(File(name));
     }
 }
 

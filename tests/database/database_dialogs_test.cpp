@@ -1,6 +1,7 @@
 // The folder database and the Save and Open dialogs: the listing rule, typed names, Database
 // Setup, the choosers' preselection, the Open list's order and the save and open paths.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -451,7 +452,7 @@ protected:
     }
 };
 
-TEST_F(OpenList, FilesAreListedNewestFirstAndEqualTimesByTheLaterName) {
+TEST_F(OpenList, RegularFilesAreListedNewestFirstAndEqualTimesByTheLaterName) {
     Copy("BM1 05 Mar 2004 143105.otr", 2000);
     Copy("BM1 05 Mar 2004 143022.otr", 3000);
     Copy("BM1 04 Mar 2004 090000.otr", 1000);
@@ -461,6 +462,8 @@ TEST_F(OpenList, FilesAreListedNewestFirstAndEqualTimesByTheLaterName) {
     fs::remove(Folder() / "model.otr");
     fs::create_directories(Folder() / "dir.otr");
     std::ofstream(Folder() / "notes.txt") << "x";
+    // Opening a FIFO would wait for a writer for ever: only regular files are listed.
+    ASSERT_EQ(::mkfifo((Folder() / "BM1 06 Mar 2004 120000.otr").c_str(), 0644), 0);
     COpenDlg dlg;
     std::vector<std::string> shown;
     std::string first;

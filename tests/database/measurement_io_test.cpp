@@ -1,10 +1,13 @@
 // Saving the live chart window and loading a file in its place, byte for byte.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 
 #include "database/measurement_file.h"
 #include "database/measurement_io.h"
 #include "database_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace dbtest {
 namespace {
@@ -302,6 +305,24 @@ TEST_F(MeasurementIoTest, MissingFileCannotBeOpenedAndChangesNothing) {
     runState.lastOvertravel = 5.0f;
     EXPECT_EQ(LoadMeasurement(File("none.otr")), LoadResult::CannotOpen);
     EXPECT_EQ(runState.lastOvertravel, 5.0f);
+}
+
+// A FIFO named like a measurement, a link to a device, a folder: refused without reading, so
+// that opening one neither hangs nor reads without end.
+TEST_F(MeasurementIoTest, WhatIsNotARegularFileCannotBeOpened) {
+    ASSERT_EQ(::mkfifo(File("fifo.otr").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", File("zero.otr"));
+    std::filesystem::create_directory(File("folder.otr"));
+    for (const char* name : {"fifo.otr", "zero.otr", "folder.otr"}) {
+        SCOPED_TRACE(name);
+        const auto code = testsupport::RunInChild([&] {
+            runState.lastOvertravel = 5.0f;
+            const LoadResult result = LoadMeasurement(File(name));
+            return result == LoadResult::CannotOpen && runState.lastOvertravel == 5.0f ? 0 : 1;
+        });
+        ASSERT_TRUE(code.has_value()) << "the load hung";
+        EXPECT_EQ(*code, 0);
+    }
 }
 
 // ---- Atomic save ------------------------------------------------------------------------------

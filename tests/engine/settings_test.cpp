@@ -79,10 +79,13 @@ TEST(SettingsFileTest, ShorterAndLongerFilesByLength) {
 
 // ---- The file on disk -----------------------------------------------------------------------
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include "platform/os/paths.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_root.h"
 
 namespace {
@@ -137,6 +140,19 @@ TEST_F(SettingsDiskTest, FailedSaveSaysSoAndKeepsTheOldFile) {
     EXPECT_FALSE(SaveSettings());
     LoadSettings();
     EXPECT_EQ(settings.specTopLimit, 30);
+}
+
+// A FIFO in place of setup.stp: start-up must go on with the defaults, not wait for a writer.
+TEST_F(SettingsDiskTest, AFifoInPlaceOfTheFileGivesTheDefaultsWithoutWaiting) {
+    fs::create_directories(File().parent_path());
+    ASSERT_EQ(::mkfifo(File().c_str(), 0644), 0);
+    const auto code = testsupport::RunInChild([] {
+        settings = Settings{};
+        LoadSettings();
+        return settings.graphRangeMax == 60 && settings.sensitivity == 2.6f ? 0 : 1;
+    });
+    ASSERT_TRUE(code.has_value()) << "reading the settings hung on the FIFO";
+    EXPECT_EQ(*code, 0);
 }
 
 TEST_F(SettingsDiskTest, FolderThatCannotBeMadeFailsTheSave) {

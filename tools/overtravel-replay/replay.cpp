@@ -115,12 +115,16 @@ void PrintHistory(std::FILE* out) {
 bool RunReplay(const ReplayOptions& options, std::FILE* out, std::string* error) {
     Settings loaded = Settings::Defaults();
     if (!options.setupFile.empty()) {
-        std::optional<Settings> read = ReadSettingsFile(options.setupFile.c_str());
-        if (!read) {
-            *error = options.setupFile + ": not a settings file (missing, unreadable or too short)";
+        const SettingsRead read = ReadSettingsFile(options.setupFile);
+        if (!read.read.ok()) {
+            *error = options.setupFile + ": " + read.read.Text();
             return false;
         }
-        loaded = *read;
+        if (read.defaults) {
+            *error = options.setupFile + ": not a settings file (shorter than 33 bytes)";
+            return false;
+        }
+        loaded = read.values;
     }
     std::unique_ptr<daq::Replay> board =
         daq::Replay::Open(options.recording, daq::Replay::Loop::Once, error);
