@@ -14,6 +14,7 @@ namespace daq {
 namespace {
 
 constexpr size_t kMaxConfigBytes = 65536;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -70,6 +71,8 @@ std::string Folder(const std::string& path) {
 }  // namespace
 
 bool ParseBoardConfig(std::string_view text, BoardConfig* config, std::string* error) {
+    // Windows editors start a UTF-8 file with a byte-order mark.
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     int lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;

@@ -72,6 +72,27 @@ TEST(BoardConfigTest, NamesTheLineAndTheProblem) {
     }
 }
 
+// Editors on Windows start a UTF-8 file with a byte-order mark; anywhere else it is no key.
+TEST(BoardConfigTest, AFileWrittenOnWindowsIsReadWithItsByteOrderMark) {
+    const struct {
+        const char* text;
+        bool read;
+    } cases[] = {
+        {"\xEF\xBB\xBF" "board = none\r\n", true},
+        {"\xEF\xBB\xBF" "# the line's spare board\r\nboard = none\r\nloop = no\r\n", true},
+        {"board = none\n\xEF\xBB\xBF" "loop = no\n", false},
+    };
+    for (const auto& c : cases) {
+        testsupport::ScratchRoot root;
+        root.Write(root.BoardConfigFile(), c.text);
+        daq::BoardConfig config;
+        std::string error;
+        EXPECT_EQ(daq::ReadBoardConfig(kBoardFile, &config, &error), c.read) << error;
+        if (c.read) EXPECT_EQ(config.kind, Kind::None);
+        else EXPECT_NE(error.find("line 2: unknown key"), std::string::npos) << error;
+    }
+}
+
 // A FIFO in place of the file is an error to show, not a wait for a writer.
 TEST(BoardConfigTest, AFifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
     testsupport::ScratchRoot root;
