@@ -79,10 +79,13 @@ TEST(SettingsFileTest, ShorterAndLongerFilesByLength) {
 
 // ---- The file on disk -----------------------------------------------------------------------
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/os/paths.h"
 #include "tests/support/child_process.h"
@@ -135,11 +138,23 @@ TEST_F(SettingsDiskTest, ShortFileOnDiskTakesTheMissingDefaults) {
 TEST_F(SettingsDiskTest, FailedSaveSaysSoAndKeepsTheOldFile) {
     settings = Settings::Defaults();
     ASSERT_TRUE(SaveSettings());
-    fs::create_directory(File().string() + ".new");  // the new file cannot be written
     settings.specTopLimit = 99;
-    EXPECT_FALSE(SaveSettings());
+    {
+        // No file may grow past 10 bytes, as on a full disk, whoever runs the test.
+        const sighandler_t oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit old {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 10;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_FALSE(SaveSettings());
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldHandler);
+    }
     LoadSettings();
     EXPECT_EQ(settings.specTopLimit, 30);
+    EXPECT_EQ(std::distance(fs::directory_iterator(File().parent_path()), {}), 1)
+        << "nothing left beside setup.stp";
 }
 
 // A FIFO in place of setup.stp: start-up must go on with the defaults, not wait for a writer.
