@@ -8,9 +8,8 @@
 #include <optional>
 
 #include "platform/ui/ui.h"
+#include "settings/settings.h"  // SENSITIVITY_FLOOR: these dialogs never go below it
 
-// The sensitivity never goes below this through these dialogs.
-inline constexpr float SENSITIVITY_FLOOR = 0.1f;
 // A calibration's result is taken only inside this range, both ends included (V/mm). The
 // analog proximity sensors that measure a gap of a millimetre or two lie well inside it (the
 // default is 2.6); a result outside it comes from a sensor that did not move or moved the

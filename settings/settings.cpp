@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -37,7 +38,15 @@ void PutF32(uint8_t* b, float f) {
     PutI32(b, bits);
 }
 
+bool SensitivityDamaged(std::span<const uint8_t> b) {
+    return b.size() >= SETTINGS_FILE_MIN && !IsUsableSensitivity(GetF32(b, 20));
+}
+
 }  // namespace
+
+bool IsUsableSensitivity(float voltsPerMm) {
+    return std::isfinite(voltsPerMm) && voltsPerMm >= SENSITIVITY_FLOOR;
+}
 
 ChartSettings ChartSettingsOf(const Settings& s) {
     return {s.graphRangeMax, s.graphRangeMin, s.speedMax,
@@ -78,7 +87,7 @@ Settings DecodeSettings(std::span<const uint8_t> b) {
     s.graphRangeMax = GetI32(b, 8);
     s.specTopLimit = GetI32(b, 12);
     s.specLowLimit = GetI32(b, 16);
-    s.sensitivity = GetF32(b, 20);
+    if (!SensitivityDamaged(b)) s.sensitivity = GetF32(b, 20);
     s.doubleDomeSensitivity = GetI32(b, 24);
     s.maxStrokes = GetI32(b, 28);
     s.protectionEnabled = b[32];
@@ -113,6 +122,7 @@ SettingsRead ReadSettingsFile(std::string_view path) {
     r.read = os::ReadRegularFile(path, SETTINGS_FILE_SIZE, os::Longer::Cut, &bytes);
     r.length = bytes.size();
     r.defaults = !r.read.ok() || bytes.size() < SETTINGS_FILE_MIN;
+    r.sensitivityDamaged = r.read.ok() && SensitivityDamaged(bytes);
     r.values = r.read.ok() ? DecodeSettings(bytes) : Settings::Defaults();
     return r;
 }

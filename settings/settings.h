@@ -54,12 +54,20 @@ extern bool reviewMode;
 inline constexpr size_t SETTINGS_FILE_SIZE = 42;
 // The shortest layout; a shorter file gives the defaults.
 inline constexpr size_t SETTINGS_FILE_MIN = 33;
+// The sensitivity dialogs never set less (V/mm).
+inline constexpr float SENSITIVITY_FLOOR = 0.1f;
 inline constexpr const char* SETTINGS_FOLDER = "C:\\Corvane";
 inline constexpr const char* SETTINGS_FILE = "C:\\Corvane\\setup.stp";
 
+// Whether a sensitivity read from a file can be used: finite and at least SENSITIVITY_FLOOR.
+// No dialog stores anything else, and such damage would silence the alarms without a word:
+// with NaN every overtravel is NaN, which passes every limit as In Spec; zero, a negative or a
+// tiny value gives overtravels that mean nothing, or lets no stroke through.
+bool IsUsableSensitivity(float voltsPerMm);
+
 // The file's bytes as the monitor takes them. A file shorter than 33 bytes gives the defaults;
 // 33 to 40 bytes are read as the 33-byte layout, 41 as the 41-byte one, 42 and more as the
-// current one.
+// current one. A sensitivity that is not usable gives the default.
 Settings DecodeSettings(std::span<const uint8_t> bytes);
 std::array<uint8_t, SETTINGS_FILE_SIZE> EncodeSettings(const Settings& s);
 
@@ -69,6 +77,7 @@ struct SettingsRead {
     os::ReadOutcome read;    // the file as a file: missing, not a regular file, ...
     size_t length = 0;       // the bytes read: its first SETTINGS_FILE_SIZE at most
     bool defaults = false;   // unreadable or shorter than SETTINGS_FILE_MIN: all defaults
+    bool sensitivityDamaged = false;  // the file's sensitivity was not usable
 };
 // Reads a settings file (a program path, mapped) exactly as LoadSettings does. Only the first
 // SETTINGS_FILE_SIZE bytes are read; the file itself is never changed.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -72,6 +74,38 @@ TEST(SettingsFileTest, ShorterAndLongerFilesByLength) {
         EXPECT_EQ(s.speedMax, c.speedMax) << c.length;
         EXPECT_EQ(s.speedMin, c.speedMax == 400 ? 200 : 240) << c.length;
         EXPECT_EQ(s.showZeroOvertravel, c.showZero) << c.length;
+    }
+}
+
+// A sensitivity that no dialog stores is damage: the default stands in, the rest is kept.
+TEST(SettingsFileTest, DamagedSensitivityGivesTheDefaultAndKeepsTheOtherFields) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float stored;
+        bool usable;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), false},
+        {-std::numeric_limits<float>::quiet_NaN(), false},
+        {inf, false},
+        {-inf, false},
+        {0.0f, false},
+        {-0.0f, false},
+        {-2.6f, false},
+        {std::numeric_limits<float>::denorm_min(), false},
+        {std::nextafter(SENSITIVITY_FLOOR, 0.0f), false},
+        {SENSITIVITY_FLOOR, true},
+        {2.61f, true},
+        {std::numeric_limits<float>::max(), true},
+    };
+    for (const Case& c : cases) {
+        Settings s = Sample();
+        s.sensitivity = c.stored;
+        const Settings back = DecodeSettings(EncodeSettings(s));
+        EXPECT_EQ(IsUsableSensitivity(c.stored), c.usable) << c.stored;
+        EXPECT_TRUE(SameBits(back.sensitivity, c.usable ? c.stored : 2.6f)) << c.stored;
+        EXPECT_EQ(back.specTopLimit, 33) << c.stored;
+        EXPECT_EQ(back.showZeroOvertravel, 0) << c.stored;
     }
 }
 
@@ -155,6 +189,25 @@ TEST_F(SettingsDiskTest, FailedSaveSaysSoAndKeepsTheOldFile) {
     EXPECT_EQ(settings.specTopLimit, 30);
     EXPECT_EQ(std::distance(fs::directory_iterator(File().parent_path()), {}), 1)
         << "nothing left beside setup.stp";
+}
+
+TEST_F(SettingsDiskTest, ADamagedSensitivityIsReadAsTheDefaultAndTheFileLeftAsItIs) {
+    fs::create_directories(File().parent_path());
+    Settings s = Settings::Defaults();
+    s.sensitivity = std::numeric_limits<float>::quiet_NaN();
+    s.specTopLimit = 44;
+    const auto bytes = EncodeSettings(s);
+    std::ofstream(File(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    LoadSettings();
+    EXPECT_EQ(settings.sensitivity, 2.6f);
+    EXPECT_EQ(settings.specTopLimit, 44);
+    const SettingsRead read = ReadSettingsFile(SETTINGS_FILE);
+    EXPECT_TRUE(read.sensitivityDamaged);
+    EXPECT_FALSE(read.defaults);
+    std::ifstream in(File(), std::ios::binary);
+    const std::vector<uint8_t> after{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(after, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 // A FIFO in place of setup.stp: start-up must go on with the defaults, not wait for a writer.
