@@ -1,4 +1,5 @@
 // overtravel-export: JSON and CSV of measurement and settings files, and its errors.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "database/measurement_file.h"
 #include "database_fixture.h"
 #include "export.h"
+#include "tests/support/child_process.h"
 
 namespace dbtest {
 namespace {
@@ -123,6 +125,69 @@ TEST_F(ExportTest, SettingsFileAsJson) {
     EXPECT_NE(Run({File("old.stp")}).out.find("\"speedMax\": 360"), std::string::npos);
 }
 
+// A settings file is told by its name or its layout and read as the monitor reads setup.stp;
+// what the monitor would take from the defaults is printed and said.
+TEST_F(ExportTest, SettingsFilesAreReadAsTheMonitorReadsThem) {
+    Settings s = Settings::Defaults();
+    s.specTopLimit = 44;
+    const auto full = EncodeSettings(s);
+    std::vector<uint8_t> fifty(full.begin(), full.end());
+    fifty.resize(50, 0xAB);
+    s.sensitivity = std::numeric_limits<float>::quiet_NaN();
+    const auto nan = EncodeSettings(s);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int code;
+        const char* printed;  // in the JSON; nothing printed when empty
+        const char* said;     // on standard error; nothing said when empty
+    };
+    const Case cases[] = {
+        {"setup.stp", fifty, 0, "\"specTopLimit\": 44", ""},
+        {"SETUP.STP", {full.begin(), full.begin() + 33}, 0, "\"specTopLimit\": 44", ""},
+        {"setup.stp", std::vector<uint8_t>(20, 0x55), 0, "\"specTopLimit\": 30",
+         "20 bytes, shorter than a settings file (33): printed the defaults"},
+        {"empty.stp", {}, 0, "\"speedMax\": 360", "0 bytes"},
+        {"nan.stp", {nan.begin(), nan.end()}, 0, "\"sensitivity\": 2.6,",
+         "damaged sensitivity: printed the default 2.6"},
+        {"settings.bin", {full.begin(), full.end()}, 0, "\"specTopLimit\": 44", ""},
+        {"settings.bin", fifty, 1, "", "neither a measurement nor a settings file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.bytes.size()) + " bytes");
+        WriteAll(File(c.name), c.bytes);
+        const Output r = Run({File(c.name)});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (*c.printed) {
+            EXPECT_TRUE(r.out.starts_with("{\n  \"kind\": \"settings\",")) << r.out;
+            EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.out, "");
+        }
+        if (*c.said) EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        else EXPECT_EQ(r.err, "");
+    }
+    // A settings file has no strokes to print.
+    const Output csv = Run({"--csv", File("setup.stp")});
+    EXPECT_EQ(csv.code, 2);
+    EXPECT_EQ(csv.out, "");
+}
+
+// A FIFO named like a settings file or a measurement is refused, not waited on.
+TEST_F(ExportTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+    for (const char* name : {"setup.stp", "m.otr", "other"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(::mkfifo(File(name).c_str(), 0644), 0);
+        const auto code = testsupport::RunInChild([&] {
+            const Output r = Run({File(name)});
+            const bool said = r.err.find("not a regular file") != std::string::npos;
+            return r.code == 1 && r.out.empty() && said ? 0 : 1;
+        });
+        ASSERT_TRUE(code.has_value()) << "the export hung on the FIFO";
+        EXPECT_EQ(*code, 0);
+    }
+}
+
 TEST_F(ExportTest, FloatsReadBackToTheSameSingle) {
     for (float v : {0.1f, 1.0f / 3.0f, 16777216.0f, 1e-45f, 3.4028235e38f, -0.0f, 2.6f}) {
         const std::string text = FloatText(v, true);
@@ -136,8 +201,8 @@ TEST_F(ExportTest, DamagedOrMissingFilesGiveOneLineAndExitCodeOne) {
     auto bytes = EncodeMeasurement(ThreeStrokes());
     bytes.pop_back();
     WriteAll(File("cut.otr"), bytes);
-    WriteAll(File("short.stp"), std::vector<uint8_t>(20, 0));
-    for (const char* name : {"cut.otr", "short.stp", "missing.otr"}) {
+    WriteAll(File("odd.bin"), std::vector<uint8_t>(50, 0));
+    for (const char* name : {"cut.otr", "odd.bin", "missing.otr", "missing.stp"}) {
         const Output r = Run({File(name)});
         EXPECT_EQ(r.code, 1) << name;
         EXPECT_EQ(r.out, "");

@@ -1,18 +1,16 @@
 #include "export.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <span>
 
 #include "database/display_text.h"
-#include "database/measurement_io.h"
+#include "platform/os/regular_file.h"
 
 namespace {
 
 constexpr const char* kUsage = "usage: overtravel-export [--csv] FILE\n";
-
-// The smallest settings file holds 33 bytes and the largest 42; every measurement is longer.
-constexpr size_t kSettingsMin = 33;
 
 template <typename T>
 std::string Array(std::span<const T> values, std::string (*format)(T)) {
@@ -42,17 +40,64 @@ private:
     bool first_ = true;
 };
 
-// A short file is a settings file unless its name says otherwise.
-bool HasOtrExtension(std::string_view path) {
-    if (path.size() < 4) return false;
-    std::string ext(path.substr(path.size() - 4));
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return ext == ".otr";
+enum class FileKind { Settings, Measurement, Unknown };
+
+bool EndsWithIgnoringCase(std::string_view s, std::string_view tail) {
+    if (s.size() < tail.size()) return false;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[s.size() - tail.size() + i]);
+        if (std::tolower(c) != tail[i]) return false;
+    }
+    return true;
+}
+
+// setup.stp and any other ".stp" are settings files, ".otr" measurements, whatever their size:
+// the monitor reads a settings file of any length.
+FileKind KindByName(std::string_view path) {
+    if (EndsWithIgnoringCase(path, ".stp")) return FileKind::Settings;
+    if (EndsWithIgnoringCase(path, ".otr")) return FileKind::Measurement;
+    return FileKind::Unknown;
+}
+
+// Another name: a measurement when it reads as one, a settings file when it has the length of
+// one of the settings layouts.
+FileKind KindByLayout(const std::vector<uint8_t>& bytes) {
+    if (DecodeMeasurement(bytes)) return FileKind::Measurement;
+    const size_t n = bytes.size();
+    if (n == SETTINGS_FILE_MIN || n == SETTINGS_FILE_SIZE - 1 || n == SETTINGS_FILE_SIZE)
+        return FileKind::Settings;
+    return FileKind::Unknown;
 }
 
 int Fail(std::FILE* err, const std::string& problem) {
     std::fprintf(err, "overtravel-export: %s\n", problem.c_str());
     return 1;
+}
+
+// As the monitor reads a measurement: a regular file no longer than the longest valid one.
+os::ReadOutcome ReadMeasurementBytes(const std::string& path, std::vector<uint8_t>* bytes) {
+    return os::ReadRegularFile(path, MEASUREMENT_FILE_MAX, os::Longer::Refused, bytes);
+}
+
+// Read as the monitor reads setup.stp; what the monitor would take from the defaults is printed
+// all the same, and said on standard error.
+int ExportSettings(const std::string& path, std::FILE* out, std::FILE* err) {
+    const SettingsRead r = ReadSettingsFile(path);
+    if (!r.read.ok()) return Fail(err, path + ": " + r.read.Text());
+    if (r.defaults) {
+        std::fprintf(err,
+                     "overtravel-export: %s: %zu bytes, shorter than a settings file (%zu): "
+                     "printed the defaults, which the monitor uses in its place\n",
+                     path.c_str(), r.length, SETTINGS_FILE_MIN);
+    } else if (r.sensitivityDamaged) {
+        std::fprintf(err,
+                     "overtravel-export: %s: damaged sensitivity: printed the default %s, "
+                     "which the monitor uses in its place\n",
+                     path.c_str(), FloatText(Settings::Defaults().sensitivity, false).c_str());
+    }
+    const std::string text = SettingsJson(r.values);
+    std::fwrite(text.data(), 1, text.size(), out);
+    return std::ferror(out) ? Fail(err, "cannot write the output") : 0;
 }
 
 }  // namespace
@@ -164,16 +209,27 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
         return 2;
     }
     std::vector<uint8_t> bytes;
-    const LoadResult read = ReadFileBounded(path, MEASUREMENT_FILE_MAX, &bytes);
-    if (read == LoadResult::CannotOpen) return Fail(err, path + ": cannot be opened");
-    const bool settingsFile = read == LoadResult::Loaded && bytes.size() <= SETTINGS_FILE_SIZE &&
-                              !HasOtrExtension(path);
-    if (settingsFile && !csv) {
-        if (bytes.size() < kSettingsMin) return Fail(err, path + ": damaged settings file");
-        std::fputs(SettingsJson(DecodeSettings(bytes)).c_str(), out);
-        return 0;
+    FileKind kind = KindByName(path);
+    if (kind == FileKind::Unknown) {
+        const os::ReadOutcome read = ReadMeasurementBytes(path, &bytes);
+        if (!read.ok() && read.status != os::ReadStatus::TooLong)
+            return Fail(err, path + ": " + read.Text());
+        kind = read.ok() ? KindByLayout(bytes) : FileKind::Unknown;
+        if (kind == FileKind::Unknown)
+            return Fail(err, path + ": neither a measurement nor a settings file");
     }
-    const auto m = read == LoadResult::Loaded ? DecodeMeasurement(bytes) : std::nullopt;
+    if (kind == FileKind::Settings) {
+        if (csv) {
+            std::fprintf(err, "overtravel-export: %s is a settings file: --csv needs a "
+                              "measurement\n", path.c_str());
+            return 2;
+        }
+        return ExportSettings(path, out, err);
+    }
+    const os::ReadOutcome read = ReadMeasurementBytes(path, &bytes);
+    if (!read.ok() && read.status != os::ReadStatus::TooLong)
+        return Fail(err, path + ": " + read.Text());
+    const auto m = read.ok() ? DecodeMeasurement(bytes) : std::nullopt;
     if (!m) return Fail(err, path + ": damaged measurement file");
     const std::string text = csv ? MeasurementCsv(*m) : MeasurementJson(*m);
     std::fwrite(text.data(), 1, text.size(), out);
