@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "acquisition/engine_screen.h"
+#include "app/data_root.h"
 #include "app/main_dialog.h"
 #include "platform/backend/backend.h"
 #include "platform/gdi/numeric.h"
@@ -21,6 +22,9 @@ constexpr const char* kUsage =
     "usage: overtravel [--run-for SECONDS]\n"
     "  --run-for SECONDS  run headless in virtual time for SECONDS (at most 86400) on the\n"
     "                     configured board, then close and print how many strokes were measured\n";
+
+// Another monitor runs on the same data root.
+constexpr int kExitAlreadyRunning = 3;
 
 // A day of virtual time: far more than any check needs, and a bound on how long one runs.
 constexpr double kMostRunForSeconds = 86400;
@@ -70,6 +74,18 @@ int Usage(const char* problem) {
     return 2;
 }
 
+// Says so on standard error and, since a desktop user who started it from the icon sees no
+// terminal, in a message box when there is a screen to show one on.
+int RefuseSecondMonitor(const DataRootClaim& claim, bool headless) {
+    const std::string text = DataRootInUseText(claim);
+    std::fprintf(stderr, "overtravel: %s\n", text.c_str());
+    if (!headless && ui::StartFromEnvironment().empty()) {
+        ShowDataRootInUse(text);
+        ui::Stop();
+    }
+    return kExitAlreadyRunning;
+}
+
 // The offscreen screen in virtual time; the screen size still comes from the environment.
 std::string StartHeadless() {
     backend::OptionsResult o = backend::OptionsFromEnvironment();
@@ -99,6 +115,17 @@ int main(int argc, char** argv) {
         } else {
             return Usage(("unknown argument " + std::string(arg)).c_str());
         }
+    }
+
+    // Before anything is read or written.
+    const DataRootClaim claim = ClaimDataRoot();
+    if (claim.hold == DataRootHold::HeldByAnother)
+        return RefuseSecondMonitor(claim, runFor.has_value());
+    if (claim.hold == DataRootHold::Unguarded) {
+        std::fprintf(stderr,
+                     "overtravel: warning: %s; a second monitor started on the same folder "
+                     "would not be refused\n",
+                     claim.problem.c_str());
     }
 
     const std::string error = runFor ? StartHeadless() : ui::StartFromEnvironment();

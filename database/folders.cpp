@@ -76,4 +76,17 @@ std::optional<std::string> ResolveDatabaseFolder(std::initializer_list<std::stri
     return path;
 }
 
+std::vector<std::string> AllBodymakerFolders() {
+    std::vector<std::string> folders;
+    for (const std::string& plant : ListDatabaseFolderNames(kDatabaseRoot)) {
+        const std::string plantFolder = DatabasePath(kDatabaseRoot, plant);
+        for (const std::string& line : ListDatabaseFolderNames(plantFolder)) {
+            const std::string lineFolder = DatabasePath(plantFolder, line);
+            for (const std::string& bodymaker : ListDatabaseFolderNames(lineFolder))
+                folders.push_back(DatabasePath(lineFolder, bodymaker));
+        }
+    }
+    return folders;
+}
+
 bool CreateDatabaseRoot() { return os::CreateDirectories(kDatabaseRoot); }

@@ -49,5 +49,9 @@ AddFolderResult AddDatabaseFolder(std::string_view folder, std::string_view type
 // the blank entry " " or unsafe, or a folder does not exist.
 std::optional<std::string> ResolveDatabaseFolder(std::initializer_list<std::string_view> choices);
 
+// Every bodymaker folder of the database (program paths), plant by plant and line by line, as
+// the lists show them.
+std::vector<std::string> AllBodymakerFolders();
+
 // Creates the database root with all its parents. False when it cannot be made.
 bool CreateDatabaseRoot();
