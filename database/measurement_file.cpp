@@ -224,6 +224,8 @@ MeasurementStatistics ComputeStatistics(std::span<const float> overtravel,
     MeasurementStatistics s;
     if (!overtravel.empty()) {
         double sum = 0;
+        // From the first value rather than from 0.0 and 1000.0: strokes all above 1000 thou
+        // would show a minimum of 1000 that none of them has, all below zero a maximum of 0.
         s.maxOvertravel = s.minOvertravel = overtravel[0];
         for (float v : overtravel) {
             if (v > s.maxOvertravel) s.maxOvertravel = v;
@@ -235,6 +237,7 @@ MeasurementStatistics ComputeStatistics(std::span<const float> overtravel,
     int64_t sum = 0;
     for (int32_t v : speed) {
         if (v == NO_SPEED) continue;
+        // Likewise from the first known speed, not from 0 and 1000 cpm.
         if (s.speedCount == 0 || v > s.maxSpeed) s.maxSpeed = v;
         if (s.speedCount == 0 || v < s.minSpeed) s.minSpeed = v;
         sum += v;
