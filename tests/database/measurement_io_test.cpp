@@ -335,6 +335,18 @@ TEST_F(MeasurementIoTest, SaveReplacesAnOldFileWhole) {
     EXPECT_FALSE(std::filesystem::exists(File("m.otr.new")));
 }
 
+// A bodymaker folder made outside the program with a name of 232 bytes gives measurement names
+// of 255 bytes, the most a name may have: the save must not need room for a longer one.
+TEST_F(MeasurementIoTest, SavesIntoABodymakerFolderOfTheLongestName) {
+    const std::string bodymaker(232, 'B');
+    std::filesystem::create_directory(dir / bodymaker);
+    const std::string name = MeasurementFileName(bodymaker, kMarch5);
+    ASSERT_EQ(name.size(), 255u);
+    ThreeStrokes(1.0f);
+    EXPECT_TRUE(WriteMeasurement((dir / bodymaker / name).string(), kMarch5));
+    EXPECT_EQ(std::filesystem::file_size(dir / bodymaker / name), 16u + 32u + 2036u + 24u);
+}
+
 TEST_F(MeasurementIoTest, FailedSaveLeavesNoFile) {
     ThreeStrokes(1.0f);
     EXPECT_FALSE(WriteMeasurement(File("gone/m.otr"), kMarch5));
