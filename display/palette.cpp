@@ -31,10 +31,10 @@ gdi::Font FontToFit(gdi::DC& dc, const gdi::Font& font, std::string_view text, i
     const gdi::Font previous = dc.SelectFont(font);
     gdi::Font fit = font;
     if (dc.GetTextExtent(text).cx > width) {
-        gdi::FontSpec spec = font.Params();
-        for (int height = spec.height - 1; height >= kSmallest; --height) {
-            spec.height = height;
-            fit = gdi::Font::Create(spec);
+        gdi::FontSpec wanted = font.Params();
+        for (int height = wanted.height - 1; height >= kSmallest; --height) {
+            wanted.height = height;
+            fit = gdi::Font::Create(wanted);
             dc.SelectFont(fit);
             if (dc.GetTextExtent(text).cx <= width) break;
         }

@@ -196,14 +196,12 @@ void ShowLastMeasurement(gdi::DC& dc) {
     const gdi::Rect filled{fill.left, fill.top, fill.right - 1, fill.bottom - 1};
     const gdi::Font font = FontToFit(dc, valueFont, text, filled.Width() - 2 * kTextMargin);
     dc.SelectFont(font);
-    {
-        const gdi::Rect clip = dc.ClipRect();
-        dc.IntersectClipRect(filled);
-        dc.TextOut(box.left + box.width / 2,
-                   box.bottom - box.height / 2 - screenLayout.screenHeight / 37 - 3 + Lowered(font),
-                   text);
-        dc.SetClipRect(clip);
-    }
+    const gdi::Rect clip = dc.ClipRect();
+    dc.IntersectClipRect(filled);
+    dc.TextOut(box.left + box.width / 2,
+               box.bottom - box.height / 2 - screenLayout.screenHeight / 37 - 3 + Lowered(font),
+               text);
+    dc.SetClipRect(clip);
     lastValueText = std::move(text);
     dc.SelectFont(SystemFont());
 }

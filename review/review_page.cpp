@@ -116,7 +116,7 @@ void DrawMaxMin(gdi::DC& dc, int x, int y, const std::string& max, const std::st
 }
 
 // The mean's box and text, in the header font or, where the text would not fit the box, in the
-// largest size of it that does; the system font is selected again after it.
+// largest size of it that does; the context is left as it was.
 void DrawMean(gdi::DC& dc, const gdi::Font& font, const std::string& mean) {
     constexpr int kMargin = 2;
     const ChartRect& oc = screenLayout.overtravelChart;
@@ -125,15 +125,13 @@ void DrawMean(gdi::DC& dc, const gdi::Font& font, const std::string& mean) {
     const gdi::Rect box{gdi::TruncToInt(right - 0.28 * W), Frac(0.06, H), right, Frac(0.13, H)};
     Box(dc, box.left, box.top, box.right, box.bottom);
     const gdi::Rect inside{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
+    const gdi::SavedDC saved(dc);
     const gdi::Font fit = FontToFit(dc, font, mean, inside.Width() - 2 * kMargin);
     dc.SelectFont(fit);
-    const gdi::Rect clip = dc.ClipRect();
     dc.IntersectClipRect(inside);
     Text(dc, gdi::TextAlign::Center, colValueText, gdi::TruncToInt(right - 0.14 * W),
          gdi::TruncToInt(0.07 * H + 1) + (font.Params().height - fit.Params().height) / 2,
          mean);
-    dc.SetClipRect(clip);
-    dc.SelectFont(SystemFont());
 }
 
 // The chart routines pick their rectangles by `printing`; the window always shows the screen's.

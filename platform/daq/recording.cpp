@@ -1,10 +1,10 @@
 #include "platform/daq/recording.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/daq/board.h"
+#include "platform/os/files.h"
 #include "platform/os/regular_file.h"
 
 namespace daq {
@@ -24,15 +24,6 @@ void Put32(uint8_t* p, uint32_t v) {
 void Put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-bool EndsWithIgnoringCase(std::string_view s, std::string_view tail) {
-    if (s.size() < tail.size()) return false;
-    for (size_t i = 0; i < tail.size(); ++i) {
-        const auto a = static_cast<unsigned char>(s[s.size() - tail.size() + i]);
-        if (std::tolower(a) != tail[i]) return false;
-    }
-    return true;
 }
 
 // The most bytes a recording's file may have: the samples and a WAV header with a few chunks.
@@ -151,8 +142,8 @@ void WavHeader(uint8_t* h, uint64_t samples) {
 }  // namespace
 
 std::optional<RecordingFormat> RecordingFormatOf(std::string_view path) {
-    if (EndsWithIgnoringCase(path, ".u16")) return RecordingFormat::U16;
-    if (EndsWithIgnoringCase(path, ".wav")) return RecordingFormat::Wav;
+    if (os::EndsWithIgnoringCase(path, ".u16")) return RecordingFormat::U16;
+    if (os::EndsWithIgnoringCase(path, ".wav")) return RecordingFormat::Wav;
     return std::nullopt;
 }
 

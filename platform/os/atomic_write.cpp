@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/os/files.h"
 #include "platform/os/paths.h"
 
 namespace os {
@@ -25,13 +26,6 @@ constexpr std::string_view kAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr int kMaxTries = 100;
 // A folder holding more entries than this is cleared only this far.
 constexpr size_t kMaxEntries = 1000000;
-
-// The folder of a mapped path and its last component.
-std::pair<std::string, std::string> SplitLast(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return {".", path};
-    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
-}
 
 std::string RandomChars() {
     uint8_t random[kRandomChars];

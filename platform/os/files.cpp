@@ -23,13 +23,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return CompareIgnoringCase(a, b) == 0;
 }
 
-// Splits a mapped path into its folder and last component.
-std::pair<std::string, std::string> SplitLast(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return {".", path};
-    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
-}
-
 // The owner's write bit, whoever asks: every user of the machine sees the same entries as
 // read-only, and a folder made read-only stays so even for an administrator who could still
 // write it.
@@ -82,6 +75,17 @@ bool CaseTwinExists(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace
+
+std::pair<std::string, std::string> SplitLast(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool EndsWithIgnoringCase(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() &&
+           CompareIgnoringCase(s.substr(s.size() - tail.size()), tail) == 0;
+}
 
 int CompareIgnoringCase(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -24,6 +25,11 @@ inline constexpr uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;  // a symbolic l
 // Names compared as the program's drive and its sorted lists compare them: byte by byte with
 // ASCII letters folded to lower case. Negative, zero or positive.
 int CompareIgnoringCase(std::string_view a, std::string_view b);
+// Whether `s` ends with `tail`, compared the same way (".WAV" ends with ".wav").
+bool EndsWithIgnoringCase(std::string_view s, std::string_view tail);
+
+// A mapped path's folder ("." when it has none, "/" at the root) and its last component.
+std::pair<std::string, std::string> SplitLast(const std::string& path);
 
 // Nanoseconds since 1970-01-01 UTC.
 using FileTime = int64_t;

@@ -1,11 +1,11 @@
 #include "export.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <span>
 
 #include "database/display_text.h"
+#include "platform/os/files.h"
 #include "platform/os/regular_file.h"
 
 namespace {
@@ -42,20 +42,11 @@ private:
 
 enum class FileKind { Settings, Measurement, Unknown };
 
-bool EndsWithIgnoringCase(std::string_view s, std::string_view tail) {
-    if (s.size() < tail.size()) return false;
-    for (size_t i = 0; i < tail.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[s.size() - tail.size() + i]);
-        if (std::tolower(c) != tail[i]) return false;
-    }
-    return true;
-}
-
 // setup.stp and any other ".stp" are settings files, ".otr" measurements, whatever their size:
 // the monitor reads a settings file of any length.
 FileKind KindByName(std::string_view path) {
-    if (EndsWithIgnoringCase(path, ".stp")) return FileKind::Settings;
-    if (EndsWithIgnoringCase(path, ".otr")) return FileKind::Measurement;
+    if (os::EndsWithIgnoringCase(path, ".stp")) return FileKind::Settings;
+    if (os::EndsWithIgnoringCase(path, ".otr")) return FileKind::Measurement;
     return FileKind::Unknown;
 }
 
