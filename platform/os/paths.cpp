@@ -107,6 +107,11 @@ std::string MapPath(std::string_view path) {
     return relative;
 }
 
+std::string ConfigFilePath(std::string_view name) {
+    const std::string board = MapPath(kBoardConfigFile);
+    return board.substr(0, board.find_last_of('/') + 1) + std::string(name);
+}
+
 bool IsSafeFolderName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name) {

@@ -35,6 +35,10 @@ inline constexpr uint32_t kMaxPath = 260;
 
 std::string MapPath(std::string_view path);
 
+// A file of the monitor's own configuration ("monitor.cfg", "monitor.pin"): beside the board
+// configuration file, wherever that maps to.
+std::string ConfigFilePath(std::string_view name);
+
 // True when a folder name that a user typed may become one component of a path: not empty,
 // not "." or "..", and free of separators ('/', '\') and control characters. Checked before
 // the name reaches the file system, so a typed name can never leave the database.

@@ -69,6 +69,19 @@ TEST(MapPathTest, OvertravelRootHoldsTheWholeDrive) {
     });
 }
 
+TEST(ConfigFilePathTest, TheMonitorsOwnFilesLieBesideTheBoardFile) {
+    pathstest::Environment env;
+    env.Set("HOME", "/home/op");
+    env.Set("XDG_CONFIG_HOME", std::nullopt);
+    env.Set("OVERTRAVEL_ROOT", std::nullopt);
+    EXPECT_EQ(os::ConfigFilePath("monitor.cfg"), "/home/op/.config/overtravel/monitor.cfg");
+    env.Set("XDG_CONFIG_HOME", "/etc/xdg-op");
+    EXPECT_EQ(os::ConfigFilePath("monitor.pin"), "/etc/xdg-op/overtravel/monitor.pin");
+    env.Set("OVERTRAVEL_ROOT", "/srv/test-root");
+    EXPECT_EQ(os::ConfigFilePath("monitor.cfg"),
+              "/srv/test-root/Program Files/Measurement Computing/DAQ/monitor.cfg");
+}
+
 TEST(IsSafeFolderNameTest, RefusesNamesThatWouldLeaveTheirFolder) {
     for (const char* good : {"North", "Line 4", "BM10", "a.b", "...", ".hidden", "Zürich"}) {
         EXPECT_TRUE(os::IsSafeFolderName(good)) << good;
