@@ -1,12 +1,12 @@
 #include "platform/daq/config.h"
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <vector>
 
 #include "platform/daq/replay.h"
+#include "platform/os/key_value.h"
 #include "platform/os/paths.h"
 #include "platform/os/regular_file.h"
 
@@ -14,14 +14,6 @@ namespace daq {
 namespace {
 
 constexpr size_t kMaxConfigBytes = 65536;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
 template <typename T>
 bool ParseNumber(std::string_view text, T* value) {
     const char* end = text.data() + text.size();
@@ -71,28 +63,8 @@ std::string Folder(const std::string& path) {
 }  // namespace
 
 bool ParseBoardConfig(std::string_view text, BoardConfig* config, std::string* error) {
-    // Windows editors start a UTF-8 file with a byte-order mark.
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    int lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        const size_t eol = text.find('\n');
-        std::string_view line = text.substr(0, eol);
-        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
-        line = Trim(line.substr(0, line.find('#')));
-        if (line.empty()) continue;
-        const size_t eq = line.find('=');
-        std::string problem;
-        if (eq == std::string_view::npos) {
-            problem = "expected \"key = value\"";
-        } else {
-            problem = Apply(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), config);
-        }
-        if (!problem.empty()) {
-            *error = "line " + std::to_string(lineNumber) + ": " + problem;
-            return false;
-        }
-    }
+    const auto apply = [config](const os::KeyValue& kv) { return Apply(kv.key, kv.value, config); };
+    if (!os::ParseKeyValues(text, os::Sections::Refused, apply, error)) return false;
     if (config->kind == BoardConfig::Kind::Replay && config->file.empty()) {
         *error = "board = replay needs a file = line";
         return false;

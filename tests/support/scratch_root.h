@@ -38,6 +38,11 @@ public:
         return path_ / "Program Files" / "Measurement Computing" / "DAQ" / "CB.CFG";
     }
 
+    // The monitor's own configuration, beside the board file.
+    std::filesystem::path MonitorConfigFile() const {
+        return BoardConfigFile().parent_path() / "monitor.cfg";
+    }
+
     void Write(const std::filesystem::path& file, std::string_view text) const {
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << text;

@@ -1,0 +1,36 @@
+// The monitor's own options, in monitor.cfg beside the board configuration file (the format of
+// platform/os/key_value.h; packaging/monitor.cfg.example documents every key). The options of
+// the measuring itself stay in setup.stp; this file holds how the program is operated. With no
+// file, or a file that is refused, every option has its default and the monitor behaves as it
+// always has.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct MonitorConfig {
+    // The kiosk's lock: the main window cannot be ended by accident, and a PIN, when one is
+    // set, guards Setup, Delete Data and Close.
+    bool lock = false;
+    // Minutes a guarded dialog may stay untouched before it cancels itself; 0 never.
+    std::optional<int> dialogTimeoutMinutes;
+
+    // Unset: 10 minutes in lock mode, never otherwise.
+    int DialogTimeoutMinutes() const;
+};
+
+struct MonitorConfigRead {
+    MonitorConfig config;
+    // Empty, or "FILE: line N: reason" when the file was refused (config then has the defaults).
+    std::string problem;
+};
+
+inline constexpr const char* kMonitorConfigName = "monitor.cfg";
+
+// The text of a monitor.cfg. False, with "line N: reason", at the first problem; *config is
+// then left with the defaults.
+bool ParseMonitorConfig(std::string_view text, MonitorConfig* config, std::string* error);
+
+// Reads the file (a native path). A missing file gives the defaults and no problem.
+MonitorConfigRead ReadMonitorConfig(const std::string& path);

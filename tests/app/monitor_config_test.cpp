@@ -1,0 +1,81 @@
+// monitor.cfg: the monitor's own options, and how a file that cannot be used is refused.
+#include "app/monitor_config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/scratch_root.h"
+
+namespace {
+
+TEST(MonitorConfigTest, WithoutAFileEverythingIsAsItAlwaysWas) {
+    testsupport::ScratchRoot root;
+    const MonitorConfigRead read = ReadMonitorConfig(root.MonitorConfigFile());
+    EXPECT_EQ(read.problem, "");
+    EXPECT_FALSE(read.config.lock);
+    EXPECT_EQ(read.config.DialogTimeoutMinutes(), 0);
+}
+
+TEST(MonitorConfigTest, TheLockAndTheDialogTimeout) {
+    struct Case {
+        const char* text;
+        bool lock;
+        int timeout;
+    } cases[] = {
+        {"", false, 0},
+        {"lock = on\n", true, 10},
+        {"lock = off\n", false, 0},
+        {"lock = on\ndialog_timeout = 3\n", true, 3},
+        {"lock = on\ndialog_timeout = 0\n", true, 0},
+        {"dialog_timeout = 1440\n", false, 1440},
+        {"lock = on\nlock = off\n", false, 0},
+    };
+    for (const Case& c : cases) {
+        MonitorConfig config;
+        std::string error;
+        ASSERT_TRUE(ParseMonitorConfig(c.text, &config, &error)) << c.text << error;
+        EXPECT_EQ(config.lock, c.lock) << c.text;
+        EXPECT_EQ(config.DialogTimeoutMinutes(), c.timeout) << c.text;
+    }
+}
+
+TEST(MonitorConfigTest, AFileWithAProblemIsRefusedWholeWithItsLineAndReason) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"lock = on\nlok = on\n", "line 2: unknown key \"lok\""},
+        {"lock = yes\n", "line 1: lock must be on or off"},
+        {"lock = on\ndialog_timeout = -1\n",
+         "line 2: dialog_timeout must be a whole number of minutes from 0 (never) to 1440"},
+        {"dialog_timeout = 1441\n",
+         "line 1: dialog_timeout must be a whole number of minutes from 0 (never) to 1440"},
+        {"dialog_timeout = 2.5\n",
+         "line 1: dialog_timeout must be a whole number of minutes from 0 (never) to 1440"},
+        {"lock = on\n[kiosk]\nlock = on\n", "line 3: unknown section [kiosk]"},
+        {"lock on\n", "line 1: expected \"key = value\""},
+    };
+    for (const Case& c : cases) {
+        MonitorConfig config;
+        std::string error;
+        EXPECT_FALSE(ParseMonitorConfig(c.text, &config, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_FALSE(config.lock) << "a refused file leaves the defaults: " << c.text;
+    }
+}
+
+TEST(MonitorConfigTest, TheProblemNamesTheFile) {
+    testsupport::ScratchRoot root;
+    const std::string path = root.MonitorConfigFile();
+    root.Write(path, "lock = on\ncolour = red\n");
+    MonitorConfigRead read = ReadMonitorConfig(path);
+    EXPECT_EQ(read.problem, path + ": line 2: unknown key \"colour\"");
+    EXPECT_FALSE(read.config.lock);
+
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    read = ReadMonitorConfig(path);
+    EXPECT_EQ(read.problem.rfind(path + ": ", 0), 0u) << read.problem;
+}
+
+}  // namespace
