@@ -5,6 +5,7 @@
 
 #include "acquisition/constants.h"
 #include "acquisition/engine_screen.h"
+#include "acquisition/machine_state.h"
 #include "acquisition/run_state.h"
 #include "display/screen_layout.h"
 #include "platform/gdi/numeric.h"
@@ -86,6 +87,7 @@ void RecordStroke(float overtravel, int32_t speed) {
     EnterNoStrokeState(false);
     chartFullRedraw = false;
     r.speedJoinedNow = false;
+    NoteStrokeRecorded();
 }
 
 void UpdatePlotState() {
@@ -310,6 +312,7 @@ void EnterNoStrokeState(bool on) {
         SetOutputBit(ALARM_OUTPUT_BIT, 0);
     }
     runState.noStrokeState = on;
+    NotePressStopped(on);
 }
 
 void CaptureSignature() {

@@ -33,6 +33,8 @@ public:
     virtual void ClearPressAgainArea() = 0;
     // The window stays open but blank after "Hardware not detected" was cancelled.
     virtual void BlankForMissingBoard() = 0;
+    // The machine's state line (machine_state.h) changed or was painted over.
+    virtual void ShowStateLine() {}
 };
 
 // Draws nothing; the start-up value, so the engine can run without a screen.

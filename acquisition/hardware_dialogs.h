@@ -6,6 +6,7 @@
 class CHardwareDlg : public CDialog {
 public:
     explicit CHardwareDlg(CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
     // "Reset": tries the board again and reloads its configuration when it is still missing.
     void OnOK() override;
 };
@@ -14,6 +15,9 @@ class CWaitDlg : public CDialog {
 public:
     explicit CWaitDlg(CWnd* parent = nullptr);
 };
+
+// The reset scan, and the board's configuration read again when the board is still missing.
+void ResetBoard();
 
 // The whole flow: true when the user reset the board and waited (start again), false when the
 // dialog was cancelled (measuring ends).

@@ -4,9 +4,11 @@
 #include "acquisition/engine.h"
 #include "acquisition/engine_screen.h"
 #include "acquisition/hardware_dialogs.h"
+#include "acquisition/machine_state.h"
 #include "acquisition/run_state.h"
 #include "display/screen_layout.h"
 #include "platform/daq/cbw.h"
+#include "platform/daq/device.h"
 #include "platform/os/clock.h"
 #include "platform/ui/app.h"
 #include "platform/ui/message_queue.h"
@@ -39,7 +41,11 @@ enum class Start { Running, Ended, NoBoard };
 void ArmProtection() {
     runState.awaitingSamples = false;
     if (settings.protectionEnabled) SetOutputBit(PROTECTION_ARMED_BIT, 1);
+    NoteMeasuring();
 }
+
+constexpr const char* kScanStopped = "the board's scan stopped; press Reset to try again";
+constexpr const char* kNoSamples = "the board delivers no samples; starting its scan again";
 
 // One start attempt, repeated after the user reset a missing board.
 Start StartAttempt(CWnd* owner) {
@@ -54,6 +60,7 @@ Start StartAttempt(CWnd* owner) {
         cbDeclareRevision(&revision);
         int32_t rate = SAMPLE_RATE;
         if (cbAInScan(0, 0, 1, 8, &rate, BIP10VOLTS, sampleRing.codes, 0) == BADBOARD) {
+            NoteNotMeasuring("board missing: " + daq::ExplainMissingBoard().problem);
             if (!ShowHardwareNotDetected(owner)) {
                 Screen().BlankForMissingBoard();
                 Screen().EndRun();
@@ -65,6 +72,7 @@ Start StartAttempt(CWnd* owner) {
         cbDConfigBit(0, AUXPORT, ALARM_OUTPUT_BIT, DIGITALOUT);
         cbDConfigBit(0, AUXPORT, PROTECTION_ARMED_BIT, DIGITALOUT);
         runState.awaitingSamples = true;
+        NoteNotMeasuring("waiting for the board's first samples");
         SetOutputBit(PROTECTION_ARMED_BIT, 0);
         SetOutputBit(ALARM_OUTPUT_BIT, 1);
         runState.tripActive = false;
@@ -79,6 +87,7 @@ Start StartAttempt(CWnd* owner) {
         for (int polls = 0; polls <= kMaxRepolls; ++polls) {
             const Status s = Poll();
             if (s.status == SCAN_IDLE) {
+                NoteNotMeasuring(kScanStopped);
                 Screen().EndRun();
                 return Start::Ended;
             }
@@ -151,6 +160,7 @@ void RedrawEverything() {
     // A dialog's close may have uncovered part of the status strip, which only the background
     // fill has reached.
     RedrawStatusTiles();
+    Screen().ShowStateLine();
     r.redrawPending = false;
 }
 
@@ -173,6 +183,7 @@ RunEnd RunAcquisition(CWnd* owner) {
         }
         if (r.closeRequested || r.stopRequested) {
             cbStopIOBackground(0, AIFUNCTION);
+            if (!r.closeRequested) NoteNotMeasuring("measuring was stopped");
             Screen().EndRun();
             return RunEnd::Stopped;
         }
@@ -187,6 +198,7 @@ RunEnd RunAcquisition(CWnd* owner) {
         for (int repolls = 0; s.count == runLoop.lastCount;) {
             s = Poll();
             if (s.status == SCAN_IDLE) {
+                NoteNotMeasuring(kScanStopped);
                 Screen().EndRun();
                 return RunEnd::ScanEnded;
             }
@@ -197,6 +209,7 @@ RunEnd RunAcquisition(CWnd* owner) {
         }
         if (restart) {
             // A stalled scan: abandon this run and start the board again from the probe.
+            NoteNotMeasuring(kNoSamples);
             Screen().EndRun();
             switch (StartAttempt(owner)) {
                 case Start::Running: continue;

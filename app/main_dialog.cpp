@@ -1,6 +1,11 @@
 #include "app/main_dialog.h"
 
+#include <cstdio>
+#include <memory>
+
 #include "acquisition/engine.h"
+#include "acquisition/hardware_dialogs.h"
+#include "acquisition/machine_state.h"
 #include "acquisition/run_loop.h"
 #include "acquisition/run_state.h"
 #include "database/delete_measurements.h"
@@ -11,8 +16,11 @@
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/screen_layout.h"
+#include "display/state_line.h"
 #include "display/tiles.h"
 #include "platform/daq/cbw.h"
+#include "platform/os/clock.h"
+#include "platform/os/paths.h"
 #include "platform/ui/message_map.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/ui.h"
@@ -35,6 +43,52 @@ void MainScreen::EndRun() {
     SetDC(nullptr);
     dc_.reset();
 }
+
+void MainScreen::ShowStateLine() {
+    if (DC() != nullptr) {
+        LiveScreen::ShowStateLine();
+    } else if (window_.IsWindowVisible()) {
+        CClientDC dc(&window_);
+        DrawStateLine(dc, MakeStateLineText(machineStatus));
+    }
+}
+
+// ---- Guarded actions ----------------------------------------------------------------------
+
+// From the press that suspended protection to the end of the action's dialogs: the state line
+// says so, and in lock mode (or when configured) the dialogs cancel themselves from the top
+// after the set time without a touch, so that measuring and protection come back.
+class CMainDlg::GuardedScope {
+public:
+    explicit GuardedScope(CMainDlg& main)
+        : main_(main), alive_(std::make_shared<bool>(true)) {
+        NoteProtectionSuspended(true);
+        const int minutes = main.config_.DialogTimeoutMinutes();
+        if (minutes > 0) Watch(alive_, &main, os::Clock::NowUs(), minutes * 60'000'000LL);
+    }
+    ~GuardedScope() {
+        *alive_ = false;
+        NoteProtectionSuspended(false);
+    }
+    GuardedScope(const GuardedScope&) = delete;
+    GuardedScope& operator=(const GuardedScope&) = delete;
+
+private:
+    static void Watch(std::shared_ptr<bool> alive, CWnd* main, int64_t openedUs, int64_t limitUs) {
+        ui::ScheduleAtUs(os::Clock::NowUs() + 1'000'000, [=] {
+            if (!*alive) return;
+            const int64_t touched = std::max(openedUs, ui::LastInputUs());
+            if (os::Clock::NowUs() - touched >= limitUs) {
+                CWnd* top = CWnd::GetActiveWindow();
+                if (top != nullptr && top != main) top->PostMessage(WM_CLOSE);
+            }
+            Watch(alive, main, openedUs, limitUs);
+        });
+    }
+
+    CMainDlg& main_;
+    std::shared_ptr<bool> alive_;
+};
 
 // ---- Dialog boxes of the main window ------------------------------------------------------
 
@@ -63,6 +117,7 @@ const ui::MessageMap* CMainDlg::GetMessageMap() const {
         ui::OnCommand(IDC_SIGNATURE, &CMainDlg::OnSignature),
         ui::OnCommand(IDC_DELETE_DATA, &CMainDlg::OnDeleteData),
         ui::OnCommand(IDC_OPEN_SAVE, &CMainDlg::OnOpenSave),
+        ui::OnCommand(IDC_RESET_BOARD, &CMainDlg::OnResetBoard),
     };
     return &map;
 }
@@ -81,6 +136,7 @@ BOOL CMainDlg::OnInitDialog() {
     SetIcon(icon_, TRUE);
     SetIcon(icon_, FALSE);
     PlaceLayout();
+    ReadConfig();
 
     AlarmState& a = alarmState;
     RunState& r = runState;
@@ -110,6 +166,26 @@ BOOL CMainDlg::OnInitDialog() {
     h.windowStart = 0;
     ComputeZeroOffset(settings.graphRangeMax);
     return TRUE;
+}
+
+void CMainDlg::ReadConfig() {
+    machineStatus = MachineStatus{};
+    std::string problem;
+    if (configOverride) {
+        config_ = *configOverride;
+    } else {
+        const MonitorConfigRead read = ReadMonitorConfig(os::ConfigFilePath(kMonitorConfigName));
+        config_ = read.config;
+        problem = read.problem;
+    }
+    if (forceLock) config_.lock = true;
+    machineStatus.dialogTimeoutMinutes = config_.DialogTimeoutMinutes();
+    machineStatus.notMeasuringWhy = "starting";
+    if (!problem.empty()) {
+        std::fprintf(stderr, "overtravel: %s; the monitor runs with the defaults\n",
+                     problem.c_str());
+        machineStatus.configProblem = problem;
+    }
 }
 
 // Full screen on top; the layout follows the client area, the buttons along the bottom.
@@ -148,6 +224,7 @@ void CMainDlg::OnPaint() {
         dc.SelectBrush(brushBackground);
         dc.SelectPen(penNull);
         dc.Rectangle(0, 0, screenLayout.screenWidth, screenLayout.screenHeight);
+        DrawStateLine(dc, MakeStateLineText(machineStatus));
     }
     if (firstPaint_) StartMeasuring(dc);
 }
@@ -161,12 +238,34 @@ void CMainDlg::StartMeasuring(gdi::DC& paintDC) {
     EnterNoStrokeState(false);
     // Cleared first: every later paint is dispatched from inside the run loop.
     firstPaint_ = false;
+    Measure();
+}
+
+void CMainDlg::Measure() {
+    GetDlgItem(IDC_RESET_BOARD)->ShowWindow(SW_HIDE);
     const RunEnd end = RunAcquisition(this);
     MakeOutputsSafe();
     // The pump took the quit message; post it again so that every loop unwinds and the process
     // ends with code 0.
     if (end == RunEnd::Quit) PostQuitMessage(0);
+    if (end == RunEnd::NoBoard || end == RunEnd::ScanEnded) {
+        // Nothing is measured: the state line says why and offers to try again.
+        const gdi::Rect line = StateLineRect();
+        const int h = line.Height() - 8;
+        CWnd* reset = GetDlgItem(IDC_RESET_BOARD);
+        reset->MoveWindow(line.right - 4 - 3 * h, line.top + 4, 3 * h, h);
+        reset->ShowWindow(SW_SHOW);
+    }
     if (afterMeasuring) afterMeasuring(end);
+}
+
+// As "Reset" in "Hardware not detected": the board's reset scan, its configuration read again,
+// and measuring started anew, without restarting the program.
+void CMainDlg::OnResetBoard() {
+    KeepEnterForOk();
+    ResetBoard();
+    Invalidate();
+    Measure();
 }
 
 // ---- Commands -----------------------------------------------------------------------------
@@ -184,13 +283,20 @@ void CMainDlg::OnStart() { RunAcquisition(this); }
 
 void CMainDlg::OnStop() { runState.stopRequested = true; }
 
+// Enter. In lock mode it does nothing: one key must not end the kiosk.
 void CMainDlg::OnOK() {
+    if (config_.lock) return;
     runState.closeRequested = true;
     CDialog::OnOK();
 }
 
-// The close box, Alt+F4 and the system menu's Close: no confirmation, no press-again rule.
+// The close box, Alt+F4 and the system menu's Close: no confirmation, no press-again rule,
+// except in lock mode, where they take the Close button's way.
 void CMainDlg::OnClose() {
+    if (config_.lock) {
+        OnCloseButton();
+        return;
+    }
     SetOutputBit(PROTECTION_ARMED_BIT, 0);
     SetOutputBit(ALARM_OUTPUT_BIT, 1);
     cbStopIOBackground(0, AIFUNCTION);
@@ -201,12 +307,15 @@ void CMainDlg::OnClose() {
 void CMainDlg::OnCloseButton() {
     KeepEnterForOk();
     if (!ConfirmGuardedAction(true)) return;
-    CCloseDlg confirm(this);
-    if (confirm.DoModal() != IDCANCEL) {
-        cbStopIOBackground(0, AIFUNCTION);
-        SetOutputBit(PROTECTION_ARMED_BIT, 0);
-        runState.closeRequested = true;
-        EndDialog(IDCANCEL);
+    {
+        const GuardedScope guarded(*this);
+        CCloseDlg confirm(this);
+        if (PinAllows() && confirm.DoModal() != IDCANCEL) {
+            cbStopIOBackground(0, AIFUNCTION);
+            SetOutputBit(PROTECTION_ARMED_BIT, 0);
+            runState.closeRequested = true;
+            EndDialog(IDCANCEL);
+        }
     }
     strokeAnalyzer.ClearCandidate();
 }
@@ -215,8 +324,11 @@ void CMainDlg::OnSetup() {
     KeepEnterForOk();
     if (!ConfirmGuardedAction(true)) return;
     {
-        CClientDC dc(this);
-        RunMainSetup(this, dc);
+        const GuardedScope guarded(*this);
+        if (PinAllows()) {
+            CClientDC dc(this);
+            RunMainSetup(this, dc);
+        }
     }
     strokeAnalyzer.ClearCandidate();
 }
@@ -224,7 +336,10 @@ void CMainDlg::OnSetup() {
 void CMainDlg::OnSignature() {
     KeepEnterForOk();
     if (!ConfirmGuardedAction(true)) return;
-    ShowSignatureWindow(this);
+    {
+        const GuardedScope guarded(*this);
+        ShowSignatureWindow(this);
+    }
     strokeAnalyzer.ClearCandidate();
 }
 
@@ -232,6 +347,8 @@ void CMainDlg::OnSignature() {
 void CMainDlg::OnDeleteData() {
     KeepEnterForOk();
     if (!ConfirmGuardedAction(false)) return;
+    const GuardedScope guarded(*this);
+    if (!PinAllows()) return;
     DeleteMeasurements(this);
 }
 
@@ -240,10 +357,15 @@ void CMainDlg::OnDeleteData() {
 void CMainDlg::OnOpenSave() {
     KeepEnterForOk();
     if (!ConfirmGuardedAction(true)) return;
-    RunOpenSave(this);
+    {
+        const GuardedScope guarded(*this);
+        RunOpenSave(this);
+    }
     strokeAnalyzer.ClearCandidate();
 }
 
 // A tapped button keeps the focus, and Enter would press it again; on the main window Enter is
 // the hidden OK's, so the window takes the focus back.
 void CMainDlg::KeepEnterForOk() { SetFocus(); }
+
+bool CMainDlg::PinAllows() { return true; }

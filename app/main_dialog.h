@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "acquisition/run_loop.h"
+#include "app/monitor_config.h"
 
 #include "display/live_screen.h"
 #include "platform/ui/dc.h"
@@ -20,6 +21,8 @@ public:
     explicit MainScreen(CWnd& window) : window_(window) {}
     void BeginRun() override;
     void EndRun() override;
+    // Outside a run (a dialog open, nothing measured) on a client DC of its own.
+    void ShowStateLine() override;
 
 private:
     CWnd& window_;
@@ -42,6 +45,11 @@ public:
     std::function<void(RunEnd)> afterMeasuring;
     // Settings to start with instead of reading setup.stp (the replay tool's --setup).
     std::optional<Settings> settingsOverride;
+    // The monitor's own options to use instead of reading monitor.cfg.
+    std::optional<MonitorConfig> configOverride;
+    // The kiosk's start: the lock is on whatever the file says.
+    bool forceLock = false;
+    const MonitorConfig& Config() const { return config_; }
     MainScreen& LiveView() { return screen_; }
 
 private:
@@ -58,11 +66,19 @@ private:
     void OnDeleteData();
     void OnOpenSave();
     void StartMeasuring(gdi::DC& paintDC);
+    void Measure();
+    void OnResetBoard();
+    void ReadConfig();
     void KeepEnterForOk();
+    // The PIN of the lock, where one is set; true when the action may go on.
+    bool PinAllows();
+    // A guarded action's dialogs, from the press that suspended protection to their end.
+    class GuardedScope;
 
     HICON icon_ = nullptr;
     bool firstPaint_ = false;
     MainScreen screen_;
+    MonitorConfig config_;
 };
 
 class CAboutOvertravelDlg : public CDialog {

@@ -5,6 +5,7 @@
 #include "display/charts.h"
 #include "display/panels.h"
 #include "display/screen_layout.h"
+#include "display/state_line.h"
 #include "display/tiles.h"
 #include "settings/settings.h"
 
@@ -67,6 +68,10 @@ void LiveScreen::ShowPressAgainText() {
 
 void LiveScreen::ClearPressAgainArea() {
     if (dc_ != nullptr) ::ClearPressAgainArea(*dc_);
+}
+
+void LiveScreen::ShowStateLine() {
+    if (dc_ != nullptr) DrawStateLine(*dc_, MakeStateLineText(machineStatus));
 }
 
 void LiveScreen::BlankForMissingBoard() {

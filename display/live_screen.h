@@ -26,6 +26,7 @@ public:
     void ShowPressAgainText() override;
     void ClearPressAgainArea() override;
     void BlankForMissingBoard() override;
+    void ShowStateLine() override;
 
 private:
     gdi::DC* dc_ = nullptr;

@@ -30,6 +30,7 @@ ui::DialogTemplate MainTemplate() {
         {IDOK, Kind::DefPushButton, "OK", 10, 10, 50, 14, ui::kHidden},
         {IDC_START, Kind::PushButton, "START", 70, 10, 50, 14, ui::kHidden},
         {IDC_STOP, Kind::PushButton, "STOP", 130, 10, 50, 14, ui::kHidden},
+        {IDC_RESET_BOARD, Kind::PushButton, "Reset", 190, 10, 50, 14, ui::kHidden | visible},
     };
     return t;
 }

@@ -38,6 +38,8 @@ inline constexpr int IDC_CLOSE = 1017;
 inline constexpr int IDC_SIGNATURE = 1044;
 inline constexpr int IDC_DELETE_DATA = 1045;
 inline constexpr int IDC_OPEN_SAVE = 1058;
+// Shown in the state line only while nothing is measured: tries the board again.
+inline constexpr int IDC_RESET_BOARD = 1110;
 
 // Who stands behind this build, as the About boxes say.
 inline constexpr const char* kOwnerLine = "Overtravel Monitor for Linux, by its developers";
@@ -45,6 +47,10 @@ inline constexpr const char* kWebAddress = "see README.md beside the program";
 
 // Control ids of the templates above.
 inline constexpr int IDC_HARDWARE_TEXT1 = 1100;
+// What was read, what was wrong and what to do: filled in when the dialog opens.
+inline constexpr int IDC_HARDWARE_FILE = 1101;
+inline constexpr int IDC_HARDWARE_PROBLEM = 1102;
+inline constexpr int IDC_HARDWARE_ACTION = 1103;
 
 // Setup (130). Ids are shared between dialogs as the templates have them, under one name per
 // role.

@@ -1,5 +1,6 @@
 // Templates of the dialogs the measuring engine shows: the missing board and the wait after a
-// reset. The texts are the program's own, as its users know them.
+// reset. The texts are the program's own, as its users know them; the missing board's reason
+// and what to do about it are this system's, filled in when the dialog opens.
 #include "platform/ui/dialog.h"
 #include "resources/resources.h"
 #include "resources/template_base.h"
@@ -12,16 +13,9 @@ ui::DialogTemplate HardwareTemplate() {
     t.controls = {
         {IDC_HARDWARE_TEXT1, Kind::Label, "The USB interface box has not been detected.",
          20, 14, 248, 10, ui::kCenter},
-        {IDC_STATIC, Kind::Label, "Connect the interface box via the USB cable, then click Reset.",
-         20, 30, 248, 10, ui::kCenter},
-        {IDC_STATIC, Kind::Label,
-         "If this does not work, run the InstaCal program to update the config file. This can "
-         "be found in 'All Programs' in the 'Measurement Computing'",
-         20, 50, 248, 26, ui::kMultiLine},
-        {IDC_STATIC, Kind::Label,
-         " folder. After the board has been detected, InstaCal can be closed. The Corvane "
-         "program will also need to be restarted.",
-         20, 76, 248, 26, ui::kMultiLine},
+        {IDC_HARDWARE_FILE, Kind::Label, "", 20, 28, 248, 18, ui::kMultiLine},
+        {IDC_HARDWARE_PROBLEM, Kind::Label, "", 20, 50, 248, 34, ui::kMultiLine},
+        {IDC_HARDWARE_ACTION, Kind::Label, "", 20, 88, 248, 26, ui::kMultiLine},
         {IDOK, Kind::DefPushButton, "Reset", 70, 120, 60, 16},
         {IDCANCEL, Kind::PushButton, "Cancel", 158, 120, 60, 16},
     };

@@ -1,6 +1,7 @@
 #include "platform/daq/device.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cassert>
 #include <cstdio>
 #include <utility>
@@ -175,7 +176,14 @@ std::string& ConfigError() {
     return error;
 }
 
+// The file read last, as mapped.
+std::string& ConfigPath() {
+    static std::string path;
+    return path;
+}
+
 std::unique_ptr<Board> LoadReporting(std::string_view configPath) {
+    ConfigPath() = os::MapPath(configPath);
     std::unique_ptr<Board> board = LoadBoard(configPath, &ConfigError());
     // The program itself has nowhere to say why board 0 is missing; a terminal does.
     if (!ConfigError().empty()) {
@@ -202,6 +210,30 @@ bool ReloadBoardZero(std::string_view configPath) {
 }
 
 const std::string& LastConfigError() { return ConfigError(); }
+
+MissingBoard ExplainMissingBoard() {
+    MissingBoard m;
+    Device& device = BoardZero();
+    m.file = ConfigPath();
+    std::string error = ConfigError();
+    if (!error.empty()) {
+        // The error starts with the file's name, which the explanation gives on its own.
+        if (error.starts_with(m.file + ": ")) error.erase(0, m.file.size() + 2);
+        if (!error.empty()) {
+            error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
+        }
+        m.problem = "The file cannot be used: " + error + ".";
+        m.action = "Correct the file (its example is in /usr/share/overtravel), then click Reset: "
+                   "Reset reads it again.";
+    } else if (!device.board().Present()) {
+        m.problem = "The file says board = none: no board is connected to the monitor.";
+        m.action = "Choose a board in the file, then click Reset: Reset reads it again.";
+    } else {
+        m.problem = "Board 0 (" + device.board().Describe() + ") does not answer.";
+        m.action = "Check its cable and power, then click Reset.";
+    }
+    return m;
+}
 
 void ResetBoardZero() {
     Device& device = BoardZero();

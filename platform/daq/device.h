@@ -127,6 +127,15 @@ Device& BoardZero();
 bool ReloadBoardZero(std::string_view configPath);
 const std::string& LastConfigError();
 
+// Why board 0 is missing, for the operator and the installer: the file that was read, what was
+// wrong (with its line) or that the board does not answer, and what to do about it.
+struct MissingBoard {
+    std::string file;     // the board configuration file, as this system names it
+    std::string problem;  // one sentence
+    std::string action;   // one sentence
+};
+MissingBoard ExplainMissingBoard();
+
 // For tests: board 0 as at process start, with the front end of the configuration file.
 void ResetBoardZero();
 

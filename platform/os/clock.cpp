@@ -15,6 +15,7 @@ struct ClockState {
     ClockMode mode = ClockMode::Real;
     Steady::time_point realStart = Steady::now();
     int64_t virtualUs = 0;
+    int64_t virtualWallStartUs = 0;
     int nextId = 1;
     std::vector<std::pair<int, ClockListener>> listeners;
     bool advancing = false;
@@ -23,6 +24,12 @@ struct ClockState {
 ClockState& State() {
     static ClockState state;
     return state;
+}
+
+int64_t SystemWallUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 void AdvanceVirtual(int64_t us) {
@@ -48,6 +55,7 @@ void Clock::Use(ClockMode mode) {
     s.mode = mode;
     s.realStart = Steady::now();
     s.virtualUs = 0;
+    s.virtualWallStartUs = SystemWallUs();
 }
 
 ClockMode Clock::Mode() { return State().mode; }
@@ -58,6 +66,14 @@ int64_t Clock::NowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - s.realStart)
         .count();
 }
+
+int64_t Clock::WallUs() {
+    const ClockState& s = State();
+    if (s.mode == ClockMode::Virtual) return s.virtualWallStartUs + s.virtualUs;
+    return SystemWallUs();
+}
+
+void Clock::SetVirtualWallStartUs(int64_t us) { State().virtualWallStartUs = us; }
 
 void Clock::SleepMs(int64_t ms) {
     if (ms < 0) ms = 0;

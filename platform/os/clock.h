@@ -26,6 +26,12 @@ public:
     static int64_t NowUs();
     static int64_t NowMs() { return NowUs() / 1000; }
 
+    // Wall-clock time, microseconds since 1970 (UTC), for time stamps a user reads. Real: the
+    // system's clock. Virtual: the wall time at the switch to virtual time (or the one set
+    // below) plus NowUs, so that a run in virtual time stamps its events as it runs.
+    static int64_t WallUs();
+    static void SetVirtualWallStartUs(int64_t us);
+
     // Real: sleeps. Virtual: advances by exactly ms and runs the listeners first.
     static void SleepMs(int64_t ms);
     // Virtual only: advances by us (a real clock ignores it). For polls that model the time a

@@ -175,6 +175,7 @@ void ConvertInput() {
     if (s.input.empty()) return;
     const backend::InputEvent ev = std::move(s.input.front());
     s.input.pop_front();
+    if (ev.kind != Kind::Quit && ev.kind != Kind::Expose) s.lastInputUs = os::Clock::NowUs();
     switch (ev.kind) {
         case Kind::Quit: {
             CWnd* main = s.app ? s.app->m_pMainWnd : nullptr;

@@ -93,6 +93,7 @@ struct System {
     bool exposed = true;
     int64_t lastPresentUs = INT64_MIN / 2;
     unsigned mods = 0;
+    int64_t lastInputUs = 0;  // the clock when the user last pressed, moved or typed
     CWinApp* app = nullptr;
     // Caption interaction.
     CWnd* moving = nullptr;

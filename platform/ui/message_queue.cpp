@@ -146,6 +146,8 @@ int PumpWaiting(int limit) {
     return n;
 }
 
+int64_t LastInputUs() { return Sys().lastInputUs; }
+
 void WaitForInput() {
     System& s = Sys();
     MaybePresent(false);

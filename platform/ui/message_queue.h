@@ -30,6 +30,9 @@ void ScheduleAtUs(int64_t atUs, std::function<void()> action);
 bool HasScheduled();
 void ClearSchedule();
 
+// The clock (os::Clock::NowUs) when the user last pressed, moved or typed anything; 0 before.
+int64_t LastInputUs();
+
 // Gives the dialog that holds msg.hwnd its keys (Tab, Enter, Escape, arrows). True when the
 // message was used up.
 bool PreTranslate(MSG& msg);

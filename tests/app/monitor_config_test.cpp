@@ -2,7 +2,6 @@
 #include "app/monitor_config.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "tests/support/scratch_root.h"
 

@@ -82,6 +82,7 @@ TEST_P(LiveRun, FullRepaintMatchesStrokeByStrokeDrawing) {
     panelState.sensorBarLevel = 0;
     ShowSensorVoltage(runState.lastSensorVolts);
     screen.ShowLastMeasurement(/*fresh=*/true);
+    screen.ShowStateLine();
 
     const int strip = static_cast<int>(0.16 * H + 1) + 1;
     // ClearCharts wipes from 5 rows above the chart, which takes the protection banner's lowest

@@ -31,6 +31,14 @@ TEST_F(VirtualClockTest, StandsStillUntilSomeoneSleeps) {
     EXPECT_EQ(os::Clock::NowUs(), 10000);
 }
 
+TEST_F(VirtualClockTest, WallTimeRunsWithVirtualTimeFromItsStart) {
+    const int64_t start = os::Clock::WallUs();
+    Sleep(1500);
+    EXPECT_EQ(os::Clock::WallUs() - start, 1'500'000);
+    os::Clock::SetVirtualWallStartUs(1'800'000'000'000'000);
+    EXPECT_EQ(os::Clock::WallUs(), 1'800'000'001'500'000);
+}
+
 TEST_F(VirtualClockTest, ListenersProduceTheIntervalBeforeSleepReturns) {
     std::vector<std::pair<int64_t, int64_t>> seen;
     Subscribe([&](int64_t from, int64_t to) {
