@@ -60,7 +60,7 @@ Start StartAttempt(CWnd* owner) {
         cbDeclareRevision(&revision);
         int32_t rate = SAMPLE_RATE;
         if (cbAInScan(0, 0, 1, 8, &rate, BIP10VOLTS, sampleRing.codes, 0) == BADBOARD) {
-            NoteNotMeasuring("board missing: " + daq::ExplainMissingBoard().problem);
+            NoteNotMeasuring(daq::ExplainMissingBoard().brief);
             if (!ShowHardwareNotDetected(owner)) {
                 Screen().BlankForMissingBoard();
                 Screen().EndRun();

@@ -44,12 +44,23 @@ void MainScreen::EndRun() {
     dc_.reset();
 }
 
+void MainScreen::DrawStateLineOn(gdi::DC& dc) {
+    const CWnd* reset = window_.GetDlgItem(IDC_RESET_BOARD);
+    int reserved = 0;
+    if (reset != nullptr && reset->IsWindowVisible()) {
+        CRect r;
+        reset->GetWindowRect(&r);
+        reserved = r.Width() + 8;
+    }
+    DrawStateLine(dc, MakeStateLineText(machineStatus), reserved);
+}
+
 void MainScreen::ShowStateLine() {
     if (DC() != nullptr) {
-        LiveScreen::ShowStateLine();
+        DrawStateLineOn(*DC());
     } else if (window_.IsWindowVisible()) {
         CClientDC dc(&window_);
-        DrawStateLine(dc, MakeStateLineText(machineStatus));
+        DrawStateLineOn(dc);
     }
 }
 
@@ -224,7 +235,7 @@ void CMainDlg::OnPaint() {
         dc.SelectBrush(brushBackground);
         dc.SelectPen(penNull);
         dc.Rectangle(0, 0, screenLayout.screenWidth, screenLayout.screenHeight);
-        DrawStateLine(dc, MakeStateLineText(machineStatus));
+        screen_.DrawStateLineOn(dc);
     }
     if (firstPaint_) StartMeasuring(dc);
 }
@@ -255,6 +266,7 @@ void CMainDlg::Measure() {
         CWnd* reset = GetDlgItem(IDC_RESET_BOARD);
         reset->MoveWindow(line.right - 4 - 3 * h, line.top + 4, 3 * h, h);
         reset->ShowWindow(SW_SHOW);
+        screen_.ShowStateLine();
     }
     if (afterMeasuring) afterMeasuring(end);
 }

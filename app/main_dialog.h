@@ -19,9 +19,11 @@ class CMainDlg;
 class MainScreen : public LiveScreen {
 public:
     explicit MainScreen(CWnd& window) : window_(window) {}
+    // Draws the state line on `dc`, clear of the Reset button when that is shown.
+    void DrawStateLineOn(gdi::DC& dc);
     void BeginRun() override;
     void EndRun() override;
-    // Outside a run (a dialog open, nothing measured) on a client DC of its own.
+    // Also outside a run (a dialog open, nothing measured), on a client DC of its own.
     void ShowStateLine() override;
 
 private:

@@ -49,7 +49,7 @@ gdi::Color StateLineColor(MachineState state) {
     return colAlarm;
 }
 
-void DrawStateLine(gdi::DC& dc, const StateLineText& line) {
+void DrawStateLine(gdi::DC& dc, const StateLineText& line, int reservedRight) {
     const gdi::Rect r = StateLineRect();
     if (r.Width() < 40 || r.Height() < 12) return;
     const gdi::SavedDC saved(dc);
@@ -70,7 +70,7 @@ void DrawStateLine(gdi::DC& dc, const StateLineText& line) {
     const int y = r.top + (r.Height() - height) / 2;
     dc.TextOut(x, y, line.headline);
     const int detailX = x + dc.GetTextExtent(line.headline).cx + 3 * pad;
-    const int room = r.right - pad - detailX;
+    const int room = r.right - pad - reservedRight - detailX;
     if (line.detail.empty() || room < 20) return;
     const int detailHeight = height * 3 / 4;
     dc.SelectFont(DetailFont(dc, line.detail, room, detailHeight));

@@ -9,7 +9,8 @@
 // The box, from the screen layout: left of the gauge panel, clear of the press-again area.
 gdi::Rect StateLineRect();
 
-void DrawStateLine(gdi::DC& dc, const StateLineText& line);
+// `reservedRight` pixels at the box's right end are left to a control drawn over it.
+void DrawStateLine(gdi::DC& dc, const StateLineText& line, int reservedRight = 0);
 
 // The box's fill for a state.
 gdi::Color StateLineColor(MachineState state);

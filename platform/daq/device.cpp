@@ -216,7 +216,10 @@ MissingBoard ExplainMissingBoard() {
     Device& device = BoardZero();
     m.file = ConfigPath();
     std::string error = ConfigError();
+    const std::string name = m.file.substr(m.file.find_last_of('/') + 1);
     if (!error.empty()) {
+        m.brief = "configuration error: " + name + " " +
+                  (error.starts_with(m.file + ": ") ? error.substr(m.file.size() + 2) : error);
         // The error starts with the file's name, which the explanation gives on its own.
         if (error.starts_with(m.file + ": ")) error.erase(0, m.file.size() + 2);
         if (!error.empty()) {
@@ -227,9 +230,11 @@ MissingBoard ExplainMissingBoard() {
                    "Reset reads it again.";
     } else if (!device.board().Present()) {
         m.problem = "The file says board = none: no board is connected to the monitor.";
+        m.brief = "board missing: " + name + " says board = none";
         m.action = "Choose a board in the file, then click Reset: Reset reads it again.";
     } else {
         m.problem = "Board 0 (" + device.board().Describe() + ") does not answer.";
+        m.brief = "board missing: board 0 does not answer";
         m.action = "Check its cable and power, then click Reset.";
     }
     return m;

@@ -133,6 +133,7 @@ struct MissingBoard {
     std::string file;     // the board configuration file, as this system names it
     std::string problem;  // one sentence
     std::string action;   // one sentence
+    std::string brief;    // a few words for a status line: which file and line, or what
 };
 MissingBoard ExplainMissingBoard();
 

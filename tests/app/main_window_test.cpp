@@ -101,37 +101,71 @@ TEST_F(MainWindowTest, ScreenAgreesWithTheEngineAndCloseNeedsTwoPressesWithProte
     EXPECT_EQ(daq::BoardZero().OutputBit(0), 1);
 }
 
+// Every way out, without the lock and with it. In lock mode no single key or click ends the
+// monitor: the close box, the window manager's close (Alt+F4) and the system menu take the
+// Close button's way, press-again and confirmation included.
 TEST_F(MainWindowTest, EveryWayOutLeavesTheOutputsSafe) {
     constexpr int kStillOpen = -2;
-    struct Way { const char* name; std::function<void(CMainDlg&)> act; int result; };
+    const auto closeBox = [](CMainDlg& d) { ui::test::ClickAt(ui::test::CloseBoxOf(d)); };
+    const auto windowManagerClose = [](CMainDlg&) {
+        ui::test::Inject({backend::InputEvent::Kind::Quit, {}, 0, 0, 0, {}});
+    };
+    const auto systemMenuClose = [](CMainDlg& d) { d.PostMessage(WM_SYSCOMMAND, SC_CLOSE); };
+    // Twice (protection asks to press again), then OK in "Warning: unsaved data will be lost".
+    const auto confirmed = [](std::function<void(CMainDlg&)> close) {
+        return [close](CMainDlg& d) {
+            close(d);
+            ui::test::Script().Wait(500).Do([&d, close] { close(d); }).Wait(500).Click(IDOK);
+        };
+    };
+    struct Way {
+        const char* name;
+        std::function<void(CMainDlg&)> act;
+        int unlocked;
+        int locked;
+    };
     const Way ways[] = {
-        {"Enter", [](CMainDlg&) { ui::test::PressKey(VK_RETURN); }, IDOK},
+        {"Enter", [](CMainDlg&) { ui::test::PressKey(VK_RETURN); }, IDOK, kStillOpen},
         {"Enter after a button", [](CMainDlg&) {
              ui::test::Click(IDC_SIGNATURE);  // protection on: it only asks to press again
              ui::test::PressKey(VK_RETURN);
-         }, IDOK},
-        {"close box", [](CMainDlg& d) { ui::test::ClickAt(ui::test::CloseBoxOf(d)); }, IDCANCEL},
+         }, IDOK, kStillOpen},
+        {"close box", closeBox, IDCANCEL, kStillOpen},
+        {"Alt+F4", windowManagerClose, IDCANCEL, kStillOpen},
+        {"system menu Close", systemMenuClose, IDCANCEL, kStillOpen},
+        {"close box confirmed", confirmed(closeBox), IDCANCEL, IDCANCEL},
+        {"Alt+F4 confirmed", confirmed(windowManagerClose), IDCANCEL, IDCANCEL},
+        {"Close confirmed", confirmed([](CMainDlg&) { ui::test::Click(IDC_CLOSE); }), IDCANCEL,
+         IDCANCEL},
         // Not a way out: a monitor must not stop on a stray key. The fallback below ends it.
-        {"Escape", [](CMainDlg&) { ui::test::PressKey(VK_ESCAPE); }, kStillOpen},
-        {"quit", [](CMainDlg&) { PostQuitMessage(0); }, -1},  // last: the quit stays posted
+        {"Escape", [](CMainDlg&) { ui::test::PressKey(VK_ESCAPE); }, kStillOpen, kStillOpen},
+        {"quit", [](CMainDlg&) { PostQuitMessage(0); }, -1, -1},
     };
     for (const Way& way : ways) {
-        daq::ResetBoardZero();
-        ResetEngineRecords();
-        Settings s = Settings::Defaults();
-        s.protectionEnabled = 1;
-        CMainDlg dlg;
-        dlg.settingsOverride = s;
-        ui::test::Script().Wait(5'000).Do([&] { way.act(dlg); }).Wait(10'000).Do([&] {
-            runState.stopRequested = true;  // the way out was lost: end, and fail, not hang
-            dlg.EndDialog(kStillOpen);
-        });
-        EXPECT_EQ(dlg.DoModal(), way.result) << way.name;
-        ui::ClearSchedule();  // this way's fallback must not reach the next dialog
-        EXPECT_EQ(daq::BoardZero().OutputBit(1), 0) << way.name << ": protection disarmed";
-        EXPECT_EQ(daq::BoardZero().OutputBit(0), 1) << way.name << ": alarm output released";
-        EXPECT_EQ(runState.closeRequested, way.result == IDOK || way.result == IDCANCEL)
-            << way.name;
+        for (const bool lock : {false, true}) {
+            const int expected = lock ? way.locked : way.unlocked;
+            const std::string name = std::string(way.name) + (lock ? ", locked" : "");
+            daq::ResetBoardZero();
+            ResetEngineRecords();
+            Settings s = Settings::Defaults();
+            s.protectionEnabled = 1;
+            CMainDlg dlg;
+            dlg.settingsOverride = s;
+            dlg.forceLock = lock;
+            ui::test::Script().Wait(5'000).Do([&] { way.act(dlg); }).Wait(10'000).Do([&] {
+                runState.stopRequested = true;  // the way out was lost: end, and fail, not hang
+                while (ui::test::ActiveWindow() != &dlg && ui::test::ActiveWindow() != nullptr)
+                    ui::test::ActiveWindow()->SendMessage(WM_CLOSE);
+                dlg.EndDialog(kStillOpen);
+            });
+            EXPECT_EQ(dlg.DoModal(), expected) << name;
+            ui::ClearSchedule();  // this way's fallback must not reach the next dialog
+            MSG quit;
+            PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // it stays posted
+            EXPECT_EQ(daq::BoardZero().OutputBit(1), 0) << name << ": protection disarmed";
+            EXPECT_EQ(daq::BoardZero().OutputBit(0), 1) << name << ": alarm output released";
+            EXPECT_EQ(runState.closeRequested, expected == IDOK || expected == IDCANCEL) << name;
+        }
     }
 }
 
