@@ -49,13 +49,13 @@ std::string RandomChars() {
 }
 
 // Creates a new file of the temporary naming in `folder`; its descriptor and full name, or -1.
-std::pair<int, std::string> CreateTemporary(const std::string& folder) {
+std::pair<int, std::string> CreateTemporary(const std::string& folder, mode_t mode) {
     for (int attempt = 0; attempt < kMaxTries; ++attempt) {
         std::string name = folder + "/";
         name += kPrefix;
         name += RandomChars();
         name += kSuffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) return {fd, std::move(name)};
         if (errno != EEXIST) break;
     }
@@ -85,11 +85,11 @@ bool SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> bytes) {
+bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> bytes, mode_t mode) {
     const std::string target = MapPath(path);
     if (target.empty()) return false;
     const std::string folder = SplitLast(target).first;
-    const auto [fd, temporary] = CreateTemporary(folder);
+    const auto [fd, temporary] = CreateTemporary(folder, mode);
     if (fd < 0) return false;
     const bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), target.c_str()) != 0) {

@@ -2,6 +2,8 @@
 // after a power cut the file holds one or the other.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,8 +17,10 @@ namespace os {
 // temporary file is created exclusively under a name of fixed length, so two processes saving
 // the same file never share one, and a name that fits the folder always leaves room for it.
 // On any failure before the rename the temporary file is removed, `path` is left as it was,
-// and the result is false.
-bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> bytes);
+// and the result is false. The file is created with `mode` (less the umask) before a byte is
+// written, so a secret never stands in a file that others may read, not even for a moment.
+bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> bytes,
+                         mode_t mode = 0644);
 
 // The names of those temporary files: ".overtravel-", eight lower-case letters or digits,
 // ".tmp". The leading dot keeps them out of every list the program shows.

@@ -130,14 +130,14 @@ bool CreateDirectory(std::string_view path) {
     return ::mkdir(trimmed.c_str(), 0777) == 0;
 }
 
-bool CreateDirectories(std::string_view path) {
+bool CreateDirectories(std::string_view path, mode_t mode) {
     const std::string mapped = MapPath(path);
     if (mapped.empty()) return false;
     struct stat st {};
     for (size_t at = 1; at <= mapped.size(); ++at) {
         if (at != mapped.size() && mapped[at] != '/') continue;
         const std::string prefix = mapped.substr(0, at);
-        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) return false;
     }
     return ::stat(mapped.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -2,6 +2,8 @@
 // a folder with the attributes the database listing relies on, modification times, opening.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -45,8 +47,9 @@ struct FindData {
 // name in another letter case, which the program's case-blind drive would take for the same
 // entry) exists already, or it cannot be made.
 bool CreateDirectory(std::string_view path);
-// Creates a folder with every missing parent. True when it exists as a folder afterwards.
-bool CreateDirectories(std::string_view path);
+// Creates a folder with every missing parent, those it makes with `mode` (less the umask).
+// True when it exists as a folder afterwards.
+bool CreateDirectories(std::string_view path, mode_t mode = 0777);
 
 // Searches a folder like FindFirstFile/FindNextFile: "C:\Corvane\Data Files\*.*" lists that
 // folder, "." and ".." included. The last component is the pattern: '*' and '?' wildcards,

@@ -41,13 +41,18 @@ std::string ReadOutcome::Text() const {
 RegularFile::~RegularFile() { Close(); }
 
 RegularFile::RegularFile(RegularFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(std::exchange(other.size_, 0)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(std::exchange(other.size_, 0)),
+      permissions_(std::exchange(other.permissions_, 0)),
+      owner_(std::exchange(other.owner_, 0)) {}
 
 RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
         size_ = std::exchange(other.size_, 0);
+        permissions_ = std::exchange(other.permissions_, 0);
+        owner_ = std::exchange(other.owner_, 0);
     }
     return *this;
 }
@@ -56,6 +61,8 @@ void RegularFile::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     size_ = 0;
+    permissions_ = 0;
+    owner_ = 0;
 }
 
 ReadOutcome RegularFile::Open(std::string_view path) {
@@ -79,6 +86,8 @@ ReadOutcome RegularFile::Open(std::string_view path) {
     }
     fd_ = fd;
     size_ = static_cast<uint64_t>(st.st_size);
+    permissions_ = st.st_mode & 07777;
+    owner_ = st.st_uid;
     return Outcome(ReadStatus::Read);
 }
 

@@ -46,8 +46,11 @@ public:
     // refused (NotRegular) without reading from it.
     ReadOutcome Open(std::string_view path);
 
-    // The size when it was opened.
+    // The size, the permission bits (st_mode & 07777) and the owner's user id when it was
+    // opened: a file that holds a secret checks that nobody else may read it.
     uint64_t size() const { return size_; }
+    uint32_t permissions() const { return permissions_; }
+    uint32_t owner() const { return owner_; }
     // Reads exactly out.size() bytes from `offset`. False on a read error (errno kept) or when
     // the file has become shorter.
     bool ReadAt(uint64_t offset, std::span<uint8_t> out) const;
@@ -60,6 +63,8 @@ private:
 
     int fd_ = -1;
     uint64_t size_ = 0;
+    uint32_t permissions_ = 0;
+    uint32_t owner_ = 0;
 };
 
 // What to do with a file longer than the limit.

@@ -127,12 +127,23 @@ OnScreenKeyboard* OnScreenKeyboard::Current() {
 gdi::Color OnScreenKeyboard::BackgroundColor() const { return style::kFace; }
 
 // Keys a finger can hit: a sixteenth of the screen's height (48 pixels at 768), as wide as
-// the screen allows up to half again their height. The window sits at the bottom, centred.
-CRect OnScreenKeyboard::Layout(gdi::Size screen) {
-    const int keyH = std::max(24, screen.cy / 16);
-    const int gap = std::max(2, keyH / 12);
+// the screen allows up to half again their height.
+OnScreenKeyboard::KeySize OnScreenKeyboard::KeySizeFor(gdi::Size screen) {
+    KeySize k;
+    k.height = std::max(24, screen.cy / 16);
+    k.gap = std::max(2, k.height / 12);
     const int widths = kRowQuarters / 4;
-    const int unitW = std::clamp((screen.cx - 2 * detail::kFrame - gap) / widths, 8, keyH * 3 / 2);
+    k.pitch = std::clamp((screen.cx - 2 * detail::kFrame - k.gap) / widths, 8, k.height * 3 / 2);
+    k.pointSize = std::clamp(k.height / 4, 8, 24);
+    return k;
+}
+
+// The window sits at the bottom, centred.
+CRect OnScreenKeyboard::Layout(gdi::Size screen) {
+    const KeySize size = KeySizeFor(screen);
+    const int keyH = size.height;
+    const int gap = size.gap;
+    const int unitW = size.pitch;
     // Gaps lie on the right and below each key, so the margins equal the gaps.
     const auto x = [&](int quarters) { return gap + quarters * unitW / 4; };
     keys_.clear();
@@ -153,7 +164,7 @@ CRect OnScreenKeyboard::Layout(gdi::Size screen) {
             }
         }
     }
-    font_ = DialogFont("MS Sans Serif", std::clamp(keyH / 4, 8, 24));
+    font_ = DialogFont("MS Sans Serif", size.pointSize);
     const int w = x(kRowQuarters) + 2 * detail::kFrame;
     const int h = gap + kRowCount * (keyH + gap) + 2 * detail::kFrame + detail::kCaption;
     const int left = std::max(0, (screen.cx - w) / 2);

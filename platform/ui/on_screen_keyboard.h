@@ -37,6 +37,18 @@ public:
     enum class Action { Char, Space, Backspace, Tab, Enter, Shift, Close };
     enum class State { Idle, Pressed, PressedOut };
 
+    // The size of a key that holds one character on a screen of that size, for every other
+    // touch keypad to match: its pitch (the key and the gap to its right), its height, the
+    // gap, and the point size of its label's font.
+    struct KeySize {
+        int pitch = 0;
+        int height = 0;
+        int gap = 0;
+        int pointSize = 0;
+        int width() const { return pitch - gap; }
+    };
+    static KeySize KeySizeFor(gdi::Size screen);
+
     OnScreenKeyboard();
 
     // Opens the keyboard, or brings the open one to the front. The window that asked for it

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,7 @@ struct Synced {
     ino_t inode;
     std::string name;          // a file's name
     std::string targetHolds;   // the watched target's contents at that moment
+    mode_t permissions;
 };
 std::mutex syncedMutex;
 std::string watchedTarget;
@@ -51,7 +53,7 @@ extern "C" int fsync(int fd) {
             std::error_code ec;
             const fs::path name = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
             synced.push_back({S_ISDIR(st.st_mode), st.st_ino, name.filename().string(),
-                              ReadText(watchedTarget)});
+                              ReadText(watchedTarget), st.st_mode & 07777});
         }
     }
     return static_cast<int>(::syscall(SYS_fsync, fd));
@@ -93,6 +95,38 @@ TEST_F(AtomicWriteTest, TheFileThenTheFolderReachTheDiskTheFolderAfterTheRename)
     EXPECT_EQ(synced[1].inode, folder.st_ino) << "the target's own folder";
     EXPECT_EQ(synced[1].targetHolds, "new contents") << "the folder is flushed after the rename";
     EXPECT_EQ(Entries(), 1u);
+}
+
+// A secret is written owner-only from its first byte: the temporary file already has the mode
+// when its contents reach the disk. The umask is cleared so that only the mode asked counts.
+TEST_F(AtomicWriteTest, TheFileHasItsModeFromItsFirstByte) {
+    struct Case {
+        const char* name;
+        std::optional<mode_t> mode;
+        mode_t expected;
+    };
+    const Case cases[] = {{"setup.stp", std::nullopt, 0644}, {"monitor.pin", 0600, 0600}};
+    struct ClearedUmask {
+        mode_t before = ::umask(0);
+        ~ClearedUmask() { ::umask(before); }
+    } cleared;
+    for (const Case& c : cases) {
+        {
+            const std::lock_guard<std::mutex> hold(syncedMutex);
+            watchedTarget = File(c.name);
+            synced.clear();
+        }
+        const bool written = c.mode ? os::WriteFileAtomically(File(c.name), Bytes("x"), *c.mode)
+                                    : os::WriteFileAtomically(File(c.name), Bytes("x"));
+        const std::lock_guard<std::mutex> hold(syncedMutex);
+        watchedTarget.clear();
+        ASSERT_TRUE(written) << c.name;
+        ASSERT_FALSE(synced.empty()) << c.name;
+        EXPECT_EQ(synced[0].permissions, c.expected) << c.name << ": the temporary file";
+        struct stat st {};
+        ASSERT_EQ(::stat(File(c.name).c_str(), &st), 0) << c.name;
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << c.name;
+    }
 }
 
 // The temporary name does not grow with the target's: a bodymaker folder of 229 to 232 bytes
