@@ -1,4 +1,6 @@
 // The monitor's application object and its entry point.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -8,6 +10,7 @@
 #include "acquisition/engine_screen.h"
 #include "app/data_root.h"
 #include "app/main_dialog.h"
+#include "app/pin.h"
 #include "platform/backend/backend.h"
 #include "platform/gdi/numeric.h"
 #include "platform/os/clock.h"
@@ -19,9 +22,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: overtravel [--run-for SECONDS]\n"
+    "usage: overtravel [--run-for SECONDS | --set-pin]\n"
     "  --run-for SECONDS  run headless in virtual time for SECONDS (at most 86400) on the\n"
-    "                     configured board, then close and print how many strokes were measured\n";
+    "                     configured board, then close and print how many strokes were measured\n"
+    "  --set-pin          set the PIN that guards Setup, Delete Data and Close (4 to 8 digits,\n"
+    "                     asked twice); an empty entry removes it\n";
 
 // Another monitor runs on the same data root.
 constexpr int kExitAlreadyRunning = 3;
@@ -100,6 +105,7 @@ std::string StartHeadless() {
 
 int main(int argc, char** argv) {
     std::optional<double> runFor;
+    bool setPin = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -112,9 +118,18 @@ int main(int argc, char** argv) {
             if (end == value || *end != '\0' || !(seconds > 0) || seconds > kMostRunForSeconds)
                 return Usage("--run-for takes a number of seconds above 0, at most 86400");
             runFor = seconds;
+        } else if (arg == "--set-pin") {
+            setPin = true;
         } else {
             return Usage(("unknown argument " + std::string(arg)).c_str());
         }
+    }
+
+    // The PIN lives in the configuration folder, not under the data root: it is set beside a
+    // running monitor, with no display, and the monitor reads it afresh each time it asks.
+    if (setPin) {
+        if (runFor) return Usage("--set-pin takes no other argument");
+        return SetPinFromTerminal(STDIN_FILENO, stdout, stderr);
     }
 
     // Before anything is read or written.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "acquisition/run_state.h"
+#include "app/pin.h"
 #include "database/records.h"
 #include "platform/daq/device.h"
 #include "platform/ui/app.h"
@@ -22,6 +23,7 @@ protected:
         daq::ResetBoardZero();
         ResetEngineRecords();
         ResetDatabaseRecords();
+        ResetPinAttempts();
         RegisterResources();
         reviewMode = false;
     }

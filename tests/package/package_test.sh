@@ -80,7 +80,7 @@ done
 needed=$(for p in overtravel "${tools[@]}"; do
   readelf -d "$bin/$p" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
 done | sort -u)
-for lib in libSDL2-2.0.so.0 libfreetype.so.6 libfontconfig.so.1 libpng16.so.16; do
+for lib in libSDL2-2.0.so.0 libfreetype.so.6 libfontconfig.so.1 libpng16.so.16 libsodium.so.23; do
   grep -qx "$lib" <<<"$needed" || fail "no installed program links $lib"
 done
 for lib in $needed; do
