@@ -26,7 +26,8 @@ protected:
         const int n = static_cast<int>(count_);
         int x = inside.left + (inside.Width() - (n - 1) * step) / 2;
         const int y = inside.top + inside.Height() / 2;
-        for (int i = 0; i < n; ++i, x += step) ui::style::Disc(dc, {x, y}, radius, ui::style::kText);
+        for (int i = 0; i < n; ++i, x += step)
+            ui::style::Disc(dc, {x, y}, radius, ui::style::kText);
     }
 
 private:
@@ -229,8 +230,8 @@ void CPinKeypad::OnOK() {
         ShowBlock();
     } else {
         const int more = kWrongPinsBeforeBlock - pinAttempts.wrongInRow;
-        SetMode(Mode::Entry, "Wrong PIN. " + std::to_string(more) + (more == 1 ? " try" : " tries") +
-                                 " left before a minute's wait.");
+        const std::string tries = std::to_string(more) + (more == 1 ? " try" : " tries");
+        SetMode(Mode::Entry, "Wrong PIN. " + tries + " left before a minute's wait.");
     }
 }
 

@@ -58,7 +58,8 @@ public:
         if (!active_) return;
         ::tcsetattr(terminalFd, TCSAFLUSH, &savedTerminal);
         terminalFd = -1;
-        for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &before_[i], nullptr);
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &before_[i], nullptr);
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;

@@ -107,7 +107,8 @@ TEST_F(PinTest, AFileThatIsNotOwnerOnlyOrNoHashOfOursIsUnusable) {
         c.spoil(PinFileOnDisk());
         const PinFile file = ReadPinFile();
         EXPECT_EQ(file.state, PinFileState::Unusable) << c.name;
-        EXPECT_NE(file.problem.find(c.problem), std::string::npos) << c.name << ": " << file.problem;
+        EXPECT_NE(file.problem.find(c.problem), std::string::npos)
+            << c.name << ": " << file.problem;
     }
 }
 
