@@ -8,6 +8,7 @@
 #include "acquisition/machine_state.h"
 #include "acquisition/run_loop.h"
 #include "acquisition/run_state.h"
+#include "app/pin.h"
 #include "database/delete_measurements.h"
 #include "database/open_save.h"
 #include "review/print_page.h"
@@ -189,7 +190,7 @@ void CMainDlg::ReadConfig() {
         config_ = read.config;
         problem = read.problem;
     }
-    if (forceLock) config_.lock = true;
+    if (lockOverride) config_.lock = *lockOverride;
     machineStatus.dialogTimeoutMinutes = config_.DialogTimeoutMinutes();
     machineStatus.notMeasuringWhy = "starting";
     if (!problem.empty()) {
@@ -380,4 +381,9 @@ void CMainDlg::OnOpenSave() {
 // the hidden OK's, so the window takes the focus back.
 void CMainDlg::KeepEnterForOk() { SetFocus(); }
 
-bool CMainDlg::PinAllows() { return true; }
+// Only the lock asks: without it everything behaves as it always has.
+bool CMainDlg::PinAllows() {
+    if (!config_.lock) return true;
+    const PinCheck check = AskForPin(this);
+    return check == PinCheck::NotSet || check == PinCheck::Right;
+}

@@ -49,8 +49,9 @@ public:
     std::optional<Settings> settingsOverride;
     // The monitor's own options to use instead of reading monitor.cfg.
     std::optional<MonitorConfig> configOverride;
-    // The kiosk's start: the lock is on whatever the file says.
-    bool forceLock = false;
+    // Whatever the file says: on for the kiosk's start (--lock), off for a headless run, which
+    // nobody watches and which ends itself by the close box.
+    std::optional<bool> lockOverride;
     const MonitorConfig& Config() const { return config_; }
     MainScreen& LiveView() { return screen_; }
 

@@ -22,7 +22,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: overtravel [--run-for SECONDS | --set-pin]\n"
+    "usage: overtravel [--lock | --run-for SECONDS | --set-pin]\n"
+    "  --lock             lock the monitor for a kiosk, whatever monitor.cfg says: no single key\n"
+    "                     or click ends it, and a PIN (when set) guards Setup, Delete Data, Close\n"
     "  --run-for SECONDS  run headless in virtual time for SECONDS (at most 86400) on the\n"
     "                     configured board, then close and print how many strokes were measured\n"
     "  --set-pin          set the PIN that guards Setup, Delete Data and Close (4 to 8 digits,\n"
@@ -53,13 +55,15 @@ public:
 
 class CMonitorApp : public CWinApp {
 public:
-    explicit CMonitorApp(std::optional<int64_t> runForUs)
-        : CWinApp("Overtravel Monitor"), runForUs_(runForUs) {}
+    CMonitorApp(std::optional<int64_t> runForUs, bool lock)
+        : CWinApp("Overtravel Monitor"), runForUs_(runForUs), lock_(lock) {}
 
     // Runs the main window and ends: there is no message loop of the application's own.
     BOOL InitInstance() override {
         RegisterResources();
         CMainDlg dialog;
+        if (lock_) dialog.lockOverride = true;
+        if (runForUs_) dialog.lockOverride = false;
         m_pMainWnd = &dialog;
         // A headless run ends as a user would end it: by the close box, which leaves the
         // outputs safe.
@@ -72,6 +76,7 @@ public:
 
 private:
     std::optional<int64_t> runForUs_;
+    bool lock_ = false;
 };
 
 int Usage(const char* problem) {
@@ -106,6 +111,7 @@ std::string StartHeadless() {
 int main(int argc, char** argv) {
     std::optional<double> runFor;
     bool setPin = false;
+    bool lock = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -120,6 +126,8 @@ int main(int argc, char** argv) {
             runFor = seconds;
         } else if (arg == "--set-pin") {
             setPin = true;
+        } else if (arg == "--lock") {
+            lock = true;
         } else {
             return Usage(("unknown argument " + std::string(arg)).c_str());
         }
@@ -128,9 +136,11 @@ int main(int argc, char** argv) {
     // The PIN lives in the configuration folder, not under the data root: it is set beside a
     // running monitor, with no display, and the monitor reads it afresh each time it asks.
     if (setPin) {
-        if (runFor) return Usage("--set-pin takes no other argument");
+        if (runFor || lock) return Usage("--set-pin takes no other argument");
         return SetPinFromTerminal(STDIN_FILENO, stdout, stderr);
     }
+
+    if (runFor && lock) return Usage("--lock is for a monitor on a screen, not a headless run");
 
     // Before anything is read or written.
     const DataRootClaim claim = ClaimDataRoot();
@@ -155,7 +165,7 @@ int main(int argc, char** argv) {
     SetObserver(&counter);
     std::optional<int64_t> runForUs;
     if (runFor) runForUs = gdi::TruncToInt64(*runFor * 1e6);
-    CMonitorApp app(runForUs);
+    CMonitorApp app(runForUs, lock);
     const int code = ui::RunApplication(app);
     SetObserver(nullptr);
     if (runFor) {

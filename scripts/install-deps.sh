@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xdotool
   clang libclang-rt-dev
   libcups2-dev poppler-utils cups printer-driver-cups-pdf
-  dpkg-dev desktop-file-utils groff-base
+  dpkg-dev desktop-file-utils groff-base systemd
 )
 
 missing=()

@@ -151,7 +151,7 @@ TEST_F(MainWindowTest, EveryWayOutLeavesTheOutputsSafe) {
             s.protectionEnabled = 1;
             CMainDlg dlg;
             dlg.settingsOverride = s;
-            dlg.forceLock = lock;
+            dlg.lockOverride = lock;
             ui::test::Script().Wait(5'000).Do([&] { way.act(dlg); }).Wait(10'000).Do([&] {
                 runState.stopRequested = true;  // the way out was lost: end, and fail, not hang
                 while (ui::test::ActiveWindow() != &dlg && ui::test::ActiveWindow() != nullptr)

@@ -45,6 +45,8 @@ for f in usr/bin/overtravel "${tools[@]/#/usr/bin/}" \
          usr/share/applications/overtravel-monitor.desktop \
          usr/share/overtravel/overtravel-monitor-kiosk.desktop \
          usr/share/overtravel/board.cfg.example \
+         usr/share/overtravel/monitor.cfg.example \
+         usr/lib/systemd/user/overtravel-monitor.service \
          usr/share/icons/hicolor/scalable/apps/overtravel-monitor.svg; do
   [[ -f "$root/$f" ]] || fail "the package lacks /$f"
 done
@@ -164,18 +166,36 @@ for entry in "$share/applications/overtravel-monitor.desktop" \
   fi
   exec_line=$(sed -n 's/^Exec=//p' "$entry")
   program=${exec_line##* }
-  [[ -x "$bin/$program" ]] || fail "$name starts $program, which the package lacks"
+  program=${program%\"}
+  [[ -x "$bin/$program" || -f "$root/usr/lib/systemd/user/$program" ]] ||
+    fail "$name starts $program, which the package lacks"
   icon=$(sed -n 's/^Icon=//p' "$entry")
   [[ -f "$share/icons/hicolor/128x128/apps/$icon.png" ]] ||
     fail "$name shows icon $icon, which the package lacks"
 done
-grep -qx 'Exec=env OVERTRAVEL_FULLSCREEN=1 overtravel' \
+grep -q 'systemctl --user start overtravel-monitor.service' \
   "$share/overtravel/overtravel-monitor-kiosk.desktop" ||
-  fail "the kiosk entry does not start the monitor full screen"
+  fail "the kiosk entry does not start the kiosk's service"
+
+# ---- The kiosk's user service -------------------------------------------------------------------
+unit=$root/usr/lib/systemd/user/overtravel-monitor.service
+grep -qx 'ExecStart=/usr/bin/overtravel --lock' "$unit" ||
+  fail "the kiosk's service does not start the monitor locked"
+grep -qx 'Environment=OVERTRAVEL_FULLSCREEN=1' "$unit" ||
+  fail "the kiosk's service does not start the monitor full screen"
+grep -qx 'Restart=on-failure' "$unit" || fail "the kiosk's service is not started again"
+# systemd checks the unit as it would load it, with the program where the package put it; any
+# word it says (an unknown key, say) is a problem too.
+mkdir -p "$scratch/unit"
+sed "s|^ExecStart=/usr/bin/|ExecStart=$bin/|" "$unit" >"$scratch/unit/overtravel-monitor.service"
+if ! report=$(systemd-analyze --man=no verify "$scratch/unit/overtravel-monitor.service" 2>&1) ||
+   [[ -n "$report" ]]; then
+  fail "systemd-analyze verify: $report"
+fi
 
 if ((failures > 0)); then
   echo "$failures problem(s) with $(basename "$deb")"
   exit 1
 fi
-echo "$(basename "$deb"): files, dependencies, headless runs, --help, manual pages and desktop" \
-     "entries checked"
+echo "$(basename "$deb"): files, dependencies, headless runs, --help, manual pages, desktop" \
+     "entries and the kiosk's service checked"
