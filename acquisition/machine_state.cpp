@@ -113,7 +113,7 @@ StateLineText MakeStateLineText(const MachineStatus& s) {
     }
     if (!s.configProblem.empty()) {
         line.detail += line.detail.empty() ? "" : "   ";
-        line.detail += "[settings file refused, defaults used: " + s.configProblem + "]";
+        line.detail += "[" + s.configProblem + ": file refused, defaults used]";
     }
     return line;
 }

@@ -196,7 +196,12 @@ void CMainDlg::ReadConfig() {
     if (!problem.empty()) {
         std::fprintf(stderr, "overtravel: %s; the monitor runs with the defaults\n",
                      problem.c_str());
-        machineStatus.configProblem = problem;
+        // The screen has room for the file's name; standard error has its whole path.
+        const std::string path = os::ConfigFilePath(kMonitorConfigName);
+        machineStatus.configProblem =
+            problem.starts_with(path + ": ")
+                ? std::string(kMonitorConfigName) + " " + problem.substr(path.size() + 2)
+                : problem;
     }
 }
 

@@ -152,11 +152,9 @@ TEST_F(MainWindowTest, EveryWayOutLeavesTheOutputsSafe) {
             CMainDlg dlg;
             dlg.settingsOverride = s;
             dlg.lockOverride = lock;
+            // The way out was lost: end, and fail, not hang.
             ui::test::Script().Wait(5'000).Do([&] { way.act(dlg); }).Wait(10'000).Do([&] {
-                runState.stopRequested = true;  // the way out was lost: end, and fail, not hang
-                while (ui::test::ActiveWindow() != &dlg && ui::test::ActiveWindow() != nullptr)
-                    ui::test::ActiveWindow()->SendMessage(WM_CLOSE);
-                dlg.EndDialog(kStillOpen);
+                apptest::EndMonitor(dlg, kStillOpen);
             });
             EXPECT_EQ(dlg.DoModal(), expected) << name;
             ui::ClearSchedule();  // this way's fallback must not reach the next dialog

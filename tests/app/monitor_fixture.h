@@ -8,6 +8,9 @@
 #include "app/pin.h"
 #include "database/records.h"
 #include "platform/daq/device.h"
+#include "platform/os/clock.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_queue.h"
 #include "platform/ui/app.h"
 #include "platform/ui/test_driver.h"
 #include "resources/resources.h"
@@ -15,6 +18,20 @@
 #include "tests/support/scratch_root.h"
 
 namespace apptest {
+
+// Ends the main window from the top: a dialog still open gets its close box first, again every
+// 100 ms, then the run loop is stopped and the main window ends with `result`.
+inline void EndMonitor(CDialog& main, int result = IDCANCEL, int triesLeft = 20) {
+    CWnd* top = ui::test::ActiveWindow();
+    if (top != nullptr && top != &main && triesLeft > 0) {
+        top->PostMessage(WM_CLOSE);
+        ui::ScheduleAtUs(os::Clock::NowUs() + 100'000,
+                         [&main, result, triesLeft] { EndMonitor(main, result, triesLeft - 1); });
+        return;
+    }
+    runState.stopRequested = true;
+    main.EndDialog(result);
+}
 
 template <int W, int H>
 class MonitorTestAt : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "platform/ui/style.h"
 #include "platform/ui/test_driver.h"
 #include "tests/app/monitor_fixture.h"
+#include "tests/support/driving.h"
 
 namespace {
 
@@ -152,6 +153,52 @@ TEST_F(PinTest, NoPinSetAsksNothing) {
     // screen ends the test with a message instead.
     EXPECT_EQ(AskForPin(nullptr), PinCheck::NotSet);
     EXPECT_EQ(ui::test::ActiveWindow(), nullptr);
+}
+
+// The main window asks only in lock mode, and only for Setup, Delete Data and Close; a wrong PIN
+// opens nothing. What the button opens is read while it is on top.
+TEST_F(PinTest, InLockModeThePinGuardsSetupDeleteDataAndClose) {
+    StoreKnownPin();
+    struct Case {
+        const char* name;
+        bool lock;
+        int button;
+        const char* pin;  // typed when the keypad shows
+        bool keypad;
+        int opened;
+    } cases[] = {
+        {"Setup unlocked", false, IDC_SETUP, "", false, IDD_SETUP},
+        {"Setup", true, IDC_SETUP, kPin, true, IDD_SETUP},
+        {"Setup, wrong PIN", true, IDC_SETUP, "9999", true, 0},
+        {"Delete Data", true, IDC_DELETE_DATA, kPin, true, IDD_DELETE},
+        {"Delete Data, wrong PIN", true, IDC_DELETE_DATA, "9999", true, 0},
+        {"Close", true, IDC_CLOSE, kPin, true, IDD_CLOSE},
+        {"Close unlocked", false, IDC_CLOSE, "", false, IDD_CLOSE},
+        {"Open/Save", true, IDC_OPEN_SAVE, "", false, IDD_OPEN_SAVE},
+        {"Signature", true, IDC_SIGNATURE, "", false, IDD_SIGNATURE},
+    };
+    for (const Case& c : cases) {
+        ResetPinAttempts();
+        CMainDlg dlg;
+        dlg.lockOverride = c.lock;
+        bool keypad = false;
+        int opened = -1;
+        Script s;
+        s.Wait(2'000).Click(c.button).Wait(300).Do([&] { keypad = Keypad() != nullptr; });
+        if (*c.pin != '\0') Enter(s, c.pin).Wait(300);
+        s.Do([&] {
+            // A wrong PIN leaves the keypad up, which is not what the button opens.
+            if (Keypad()) Keypad()->EndDialog(IDCANCEL);
+        });
+        s.Wait(300).Do([&] {
+            opened = testsupport::ActiveDialog() == IDD_MAIN ? 0 : testsupport::ActiveDialog();
+            apptest::EndMonitor(dlg);
+        });
+        dlg.DoModal();
+        ui::ClearSchedule();
+        EXPECT_EQ(keypad, c.keypad) << c.name;
+        EXPECT_EQ(opened, c.opened) << c.name;
+    }
 }
 
 TEST_F(PinTest, TheRightPinByTouchOrByKeyboardOpens) {

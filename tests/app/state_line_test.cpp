@@ -3,6 +3,7 @@
 // nothing; and a guarded dialog left untouched that cancels itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -32,11 +33,7 @@ gdi::Color LineColour(CWnd& w) {
     return ui::CaptureScreen().Pixel(p.x, p.y);
 }
 
-// Ends the main window as a test does: the run loop stops, then the dialog ends.
-void End(CMainDlg& dlg) {
-    runState.stopRequested = true;
-    dlg.EndDialog(IDCANCEL);
-}
+void End(CMainDlg& dlg) { apptest::EndMonitor(dlg); }
 
 struct Seen {
     MachineState state;
@@ -204,5 +201,76 @@ TEST_F(StateLineTest, AnUntouchedGuardedDialogCancelsItself) {
     EXPECT_EQ(open, (std::vector<int>{IDD_SETUP, IDD_SETUP, IDD_MAIN}));
     EXPECT_EQ(machineStatus.suspendedDepth, 0);
 }
+
+}  // namespace
+
+namespace {
+
+// A monitor.cfg that cannot be used is refused whole: the monitor runs unlocked with the
+// defaults and its state line names the file, the line and the reason.
+TEST_F(StateLineTest, ARefusedMonitorConfigIsOnTheLineAndTheDefaultsRule) {
+    root_.Write(root_.MonitorConfigFile(), "lock = on\nlok = on\n");
+    CMainDlg dlg;
+    std::string detail;
+    ui::test::Script().Wait(3'000).Do([&] {
+        detail = MakeStateLineText(machineStatus).detail;
+        ui::test::SaveScreen("state-config-refused.png");
+        ui::test::PressKey(VK_RETURN);  // unlocked: Enter ends the monitor
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_FALSE(dlg.Config().lock);
+    EXPECT_EQ(machineStatus.configProblem, "monitor.cfg line 2: unknown key \"lok\"");
+    EXPECT_NE(detail.find(machineStatus.configProblem), std::string::npos) << detail;
+}
+
+// Each state as the screen shows it, at the two screen sizes the user guide shows.
+template <int W, int H>
+class StateLinePictures : public apptest::MonitorTestAt<W, H> {
+protected:
+    void Shoot() {
+        std::string size = "-";
+        size.append(std::to_string(W)).append("x").append(std::to_string(H)).append(".png");
+        this->root_.Write(this->root_.BoardConfigFile(), "board = simulator\nscenario = stops\n");
+        daq::ResetBoardZero();
+        std::vector<MachineState> shot;
+        const auto look = [&] {
+            const MachineState state = CurrentMachineState();
+            if (std::find(shot.begin(), shot.end(), state) != shot.end()) return;
+            if (state == MachineState::Measuring && machineStatus.strokes < 20) return;
+            shot.push_back(state);
+            std::string name = "state-other";
+            if (state == MachineState::Measuring) name = "state-measuring";
+            if (state == MachineState::PressStopped) name = "state-press-stopped";
+            name.append(size);
+            ui::test::SaveScreen(name);
+        };
+        {
+            CMainDlg dlg;
+            ui::test::Script script;
+            for (int i = 0; i < 300; ++i) script.Wait(100).Do(look);
+            script.Click(IDC_SETUP).Wait(300).Do([&] {
+                ui::test::SaveScreen(std::string("state-protection-suspended").append(size));
+            });
+            script.Do([&] { apptest::EndMonitor(dlg); });
+            dlg.DoModal();
+        }
+        EXPECT_EQ(shot, (std::vector<MachineState>{MachineState::Measuring,
+                                                   MachineState::PressStopped}));
+        this->root_.Write(this->root_.BoardConfigFile(), "board = none\n");
+        daq::ResetBoardZero();
+        CMainDlg dlg;
+        ui::test::Script().Wait(100).Click(IDCANCEL).Wait(500).Do([&] {
+            ui::test::SaveScreen(std::string("state-not-measuring").append(size));
+            apptest::EndMonitor(dlg);
+        });
+        dlg.DoModal();
+        EXPECT_EQ(CurrentMachineState(), MachineState::NotMeasuring);
+    }
+};
+
+using StateLinePictures1024x768 = StateLinePictures<1024, 768>;
+using StateLinePictures1920x1080 = StateLinePictures<1920, 1080>;
+TEST_F(StateLinePictures1024x768, EachState) { Shoot(); }
+TEST_F(StateLinePictures1920x1080, EachState) { Shoot(); }
 
 }  // namespace
