@@ -101,10 +101,10 @@ StateLineText MakeStateLineText(const MachineStatus& s) {
             break;
         case MachineState::ProtectionSuspended:
             line.headline = "PROTECTION SUSPENDED";
-            line.detail = "while this dialog is open: close it to measure again";
+            line.detail = "until the dialog closes";
             if (s.dialogTimeoutMinutes > 0)
-                line.detail += " (it closes itself after " +
-                               std::to_string(s.dialogTimeoutMinutes) + " min untouched)";
+                line.detail += " (by itself after " + std::to_string(s.dialogTimeoutMinutes) +
+                               " min untouched)";
             break;
         case MachineState::NotMeasuring:
             line.headline = "NOT MEASURING";

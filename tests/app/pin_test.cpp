@@ -184,7 +184,10 @@ TEST_F(PinTest, InLockModeThePinGuardsSetupDeleteDataAndClose) {
         bool keypad = false;
         int opened = -1;
         Script s;
-        s.Wait(2'000).Click(c.button).Wait(300).Do([&] { keypad = Keypad() != nullptr; });
+        s.Wait(2'000).Click(c.button).Wait(300).Do([&] {
+            keypad = Keypad() != nullptr;
+            if (keypad && c.button == IDC_SETUP) ui::test::SaveScreen("pin-keypad-setup.png");
+        });
         if (*c.pin != '\0') Enter(s, c.pin).Wait(300);
         s.Do([&] {
             // A wrong PIN leaves the keypad up, which is not what the button opens.
