@@ -1,10 +1,11 @@
 // The real screen: one SDL2 window. On a kiosk it covers the display; on a desktop it is a
-// maximised window whose pixels are scaled to fit if the window manager makes it smaller.
+// maximised window, and when the window manager makes it smaller than the screen (a title bar,
+// a panel) the screen is scaled to fit it.
 //
-// A window that shows the screen unscaled (the kiosk, or a window of a given size) gets only
-// the changed rectangles: they are copied into the window's own pixels and only they are sent
-// to the display. A maximised window goes through a renderer, which scales; it uploads the
-// changed rectangles into its texture but redraws the window whole.
+// The screen is always written into the window's own pixels, which the display shares with us,
+// and only the changed rectangles are sent. No renderer: on a machine without a GPU, SDL's
+// OpenGL renderer is a software rasteriser with its own threads, ten times the processor time
+// and three times the memory, for pictures the window system has already drawn.
 #include <SDL.h>
 #include <poll.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/backend/backend.h"
+#include "platform/backend/screen_fit.h"
 
 namespace backend {
 
@@ -62,8 +64,6 @@ unsigned Modifiers(Uint16 mod) {
 class Sdl2 final : public Backend {
 public:
     ~Sdl2() override {
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         // SDL's video subsystem stays up until the process ends: quitting it unloads the X11
         // extension libraries, and what they still hold would then belong to no module.
@@ -107,14 +107,10 @@ public:
         }
         window_ = SDL_CreateWindow(o.title.c_str(), bounds.x, bounds.y, size_.cx, size_.cy, flags);
         if (!window_) return Failure("cannot create the window");
-        // Once the window has its own pixels it can take no renderer, so this is decided once.
-        // SDL would back those pixels with a texture and redraw the whole window on each
+        // SDL would back the window's pixels with a texture and redraw the whole window on each
         // update; the hint keeps them in the display's own shared memory instead.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        direct_ = (flags & SDL_WINDOW_RESIZABLE) == 0 && SDL_GetWindowSurface(window_) != nullptr;
-        if (!direct_) {
-            if (std::string error = OpenRenderer(); !error.empty()) return error;
-        }
+        if (!SDL_GetWindowSurface(window_)) return Failure("cannot reach the window's pixels");
         SDL_StartTextInput();
         displayFd_ = DisplayConnectionFd(window_);
         return {};
@@ -125,23 +121,34 @@ public:
     bool HasInputSource() const override { return true; }
     bool WantsPresent() const override { return true; }
 
+    // The window's pixels are asked for on every call: a resize replaces them (and reports an
+    // expose, after which the whole screen comes).
     void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
         pumpAfterPresent_ = true;
-        if (direct_) {
-            PresentDirect(screen, changed);
-            return;
+        SDL_Surface* win = SDL_GetWindowSurface(window_);
+        if (!win) return;
+        if (fit_.Screen() != size_ || fit_.Window() != gdi::Size{win->w, win->h}) {
+            fit_ = ScreenFit(size_, {win->w, win->h});
         }
-        const int pitch = screen.Width() * static_cast<int>(sizeof(uint32_t));
+        if (SDL_MUSTLOCK(win) && SDL_LockSurface(win) != 0) return;
+        // The whole screen comes first and after every expose: the bars are drawn then too.
+        const bool whole = std::any_of(changed.begin(), changed.end(), [&](const gdi::Rect& c) {
+            return c.Covers({0, 0, size_.cx, size_.cy});
+        });
+        if (whole && !fit_.Identity()) SDL_FillRect(win, nullptr, SDL_MapRGB(win->format, 0, 0, 0));
+        rects_.clear();
         for (const gdi::Rect& c : changed) {
-            const gdi::Rect r = c.Intersect({0, 0, size_.cx, size_.cy});
+            const gdi::Rect r = fit_.WindowRectOf(c);
             if (r.IsEmpty()) continue;
-            const SDL_Rect sr{r.left, r.top, r.Width(), r.Height()};
-            SDL_UpdateTexture(texture_, &sr, screen.Row(r.top) + r.left, pitch);
+            CopyRect(screen, *win, r);
+            rects_.push_back(SDL_Rect{r.left, r.top, r.Width(), r.Height()});
         }
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        if (SDL_MUSTLOCK(win)) SDL_UnlockSurface(win);
+        if (whole) {
+            SDL_UpdateWindowSurface(window_);
+        } else if (!rects_.empty()) {
+            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+        }
     }
 
     bool PollEvent(InputEvent& out) override {
@@ -176,55 +183,21 @@ private:
         return poll(&p, 1, 0) != 0;
     }
 
-    std::string OpenRenderer() {
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) return Failure("cannot create a renderer");
-        SDL_RenderSetLogicalSize(renderer_, size_.cx, size_.cy);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     size_.cx, size_.cy);
-        if (!texture_) return Failure("cannot create the screen texture");
-        return {};
-    }
-
-    // The window's pixels are asked for on every call: a resize replaces them (and reports an
-    // expose, after which the whole screen comes).
-    void PresentDirect(const gdi::Surface& screen, std::span<const gdi::Rect> changed) {
-        SDL_Surface* win = SDL_GetWindowSurface(window_);
-        if (!win) return;
-        const gdi::Rect bounds{0, 0, std::min(win->w, screen.Width()),
-                               std::min(win->h, screen.Height())};
-        if (SDL_MUSTLOCK(win) && SDL_LockSurface(win) != 0) return;
-        rects_.clear();
-        for (const gdi::Rect& c : changed) {
-            const gdi::Rect r = c.Intersect(bounds);
-            if (r.IsEmpty()) continue;
-            CopyRect(screen, *win, r);
-            rects_.push_back(SDL_Rect{r.left, r.top, r.Width(), r.Height()});
-        }
-        if (SDL_MUSTLOCK(win)) SDL_UnlockSurface(win);
-        if (!rects_.empty()) {
-            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
-        }
-    }
-
-    // The screen's pixels are 0x00RRGGBB, which is SDL's RGB888; other window formats convert.
-    static void CopyRect(const gdi::Surface& screen, SDL_Surface& win, const gdi::Rect& r) {
-        const uint32_t* src = screen.Row(r.top) + r.left;
-        const int srcPitch = screen.Width() * static_cast<int>(sizeof(uint32_t));
+    // The screen's pixels are 0x00RRGGBB, which is SDL's RGB888; other window formats go
+    // through a scratch copy and SDL's conversion.
+    void CopyRect(const gdi::Surface& screen, SDL_Surface& win, const gdi::Rect& r) {
         const int bpp = win.format->BytesPerPixel;
         auto* dst = static_cast<uint8_t*>(win.pixels) + static_cast<size_t>(r.top) * win.pitch +
                     static_cast<size_t>(r.left) * bpp;
-        if (win.format->format != SDL_PIXELFORMAT_RGB888) {
-            SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, src, srcPitch,
-                              win.format->format, dst, win.pitch);
+        if (win.format->format == SDL_PIXELFORMAT_RGB888 && win.pitch % 4 == 0) {
+            fit_.Copy(screen, r, reinterpret_cast<uint32_t*>(dst), win.pitch / 4);
             return;
         }
-        const size_t bytes = static_cast<size_t>(r.Width()) * sizeof(uint32_t);
-        for (int y = 0; y < r.Height(); ++y) {
-            std::memcpy(dst + static_cast<size_t>(y) * win.pitch,
-                        src + static_cast<size_t>(y) * screen.Width(), bytes);
-        }
+        scratch_.assign(static_cast<size_t>(r.Width()) * static_cast<size_t>(r.Height()), 0);
+        fit_.Copy(screen, r, scratch_.data(), r.Width());
+        SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, scratch_.data(),
+                          r.Width() * static_cast<int>(sizeof(uint32_t)), win.format->format, dst,
+                          win.pitch);
     }
 
     std::string Failure(const char* what) {
@@ -235,13 +208,14 @@ private:
     gdi::Point TouchPoint(float nx, float ny) const {
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
-        float lx = nx * static_cast<float>(w), ly = ny * static_cast<float>(h);
-        if (renderer_) {
-            SDL_RenderWindowToLogical(renderer_, static_cast<int>(lx), static_cast<int>(ly), &lx,
-                                      &ly);
-        }
-        return {static_cast<int>(std::floor(lx)), static_cast<int>(std::floor(ly))};
+        const auto at = [](float n, int size) {
+            return static_cast<int>(std::floor(n * static_cast<float>(size)));
+        };
+        return ScreenPoint({at(nx, w), at(ny, h)});
     }
+
+    // Pointer positions arrive in window pixels; a scaled screen has its own.
+    gdi::Point ScreenPoint(gdi::Point window) const { return fit_.ScreenPointOf(window); }
 
     bool Translate(const SDL_Event& e, InputEvent& out) {
         using K = InputEvent::Kind;
@@ -259,19 +233,20 @@ private:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
                     return false;
                 out.kind = e.type == SDL_MOUSEBUTTONDOWN ? K::MouseDown : K::MouseUp;
-                out.pt = {e.button.x, e.button.y};
+                out.pt = ScreenPoint({e.button.x, e.button.y});
                 out.mods = Modifiers(SDL_GetModState());
                 return true;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
                 out.kind = K::MouseMove;
-                out.pt = {e.motion.x, e.motion.y};
+                out.pt = ScreenPoint({e.motion.x, e.motion.y});
                 return true;
             case SDL_MOUSEWHEEL:
                 if (e.wheel.which == SDL_TOUCH_MOUSEID) return false;
                 out.kind = K::Wheel;
                 out.wheel = e.wheel.y;
                 SDL_GetMouseState(&out.pt.x, &out.pt.y);
+                out.pt = ScreenPoint(out.pt);
                 return true;
             case SDL_FINGERDOWN:
             case SDL_FINGERUP:
@@ -308,10 +283,9 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    bool direct_ = false;
-    std::vector<SDL_Rect> rects_;  // scratch for PresentDirect
+    ScreenFit fit_;                  // the screen in the window's present size
+    std::vector<SDL_Rect> rects_;    // scratch for Present
+    std::vector<uint32_t> scratch_;  // for a window whose pixels are not RGB888
     gdi::Size size_{};
     bool fingerDown_ = false;
     SDL_FingerID finger_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/os/clock.h"
@@ -17,13 +18,25 @@ bool Shell(const std::string& command) { return std::system(command.c_str()) == 
 
 std::string At(gdi::Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
-TEST(SmokeSdl, TheTestDialogOpensInARealWindowIsClickedAndClosesWithOk) {
+int Threads() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// The kiosk's full-screen window and the desktop's maximised one (without a window manager on
+// the virtual display, both cover it from (0, 0)).
+class SmokeSdl : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SmokeSdl, TheTestDialogOpensInARealWindowIsClickedAndClosesWithOk) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display (the test command runs this under xvfb-run)";
     if (!Shell("command -v xdotool >/dev/null")) GTEST_SKIP() << "xdotool is not installed";
     setenv("OVERTRAVEL_BACKEND", "sdl2", 1);
-    setenv("OVERTRAVEL_FULLSCREEN", "1", 1);  // the window covers the display from (0, 0)
+    setenv("OVERTRAVEL_FULLSCREEN", GetParam(), 1);
     os::Clock::Use(os::ClockMode::Real);
+    const int threadsBefore = Threads();
     const std::string error = ui::StartFromEnvironment();
     ASSERT_TRUE(error.empty()) << error;
     EXPECT_EQ(ui::CurrentBackend().Name(), "sdl2");
@@ -38,7 +51,10 @@ TEST(SmokeSdl, TheTestDialogOpensInARealWindowIsClickedAndClosesWithOk) {
         })
         .Wait(500)
         .Do([&] {
-            ui::test::SaveScreen("ui-smoke-sdl.png");
+            // The screen reaches the window without a renderer: no rasteriser's threads.
+            EXPECT_EQ(Threads(), threadsBefore);
+            ui::test::SaveScreen(std::string("ui-smoke-sdl-") +
+                                 (*GetParam() == '1' ? "kiosk" : "desktop") + ".png");
             clicked = Shell("xdotool mousemove " + At(ui::test::CentreOf(*dlg.GetDlgItem(IDOK))) +
                             " click 1");
         })
@@ -51,5 +67,10 @@ TEST(SmokeSdl, TheTestDialogOpensInARealWindowIsClickedAndClosesWithOk) {
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dlg.name, "Smoke");
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, SmokeSdl, ::testing::Values("1", "0"),
+                         [](const auto& info) {
+                             return std::string(*info.param == '1' ? "Kiosk" : "Desktop");
+                         });
 
 }  // namespace
