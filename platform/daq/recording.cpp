@@ -1,5 +1,7 @@
 #include "platform/daq/recording.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -32,6 +34,12 @@ constexpr uint64_t kMaxRecordingBytes = kMaxRecordingSamples * 2 + kWavHeaderByt
 // Codes as the file stores them (little-endian) to codes as numbers, in place, with the sign
 // bit flipped for WAV samples.
 void FromFile(std::span<uint16_t> codes, uint16_t flip) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (flip != 0) {
+            for (uint16_t& c : codes) c ^= flip;
+        }
+        return;
+    }
     for (uint16_t& c : codes) {
         uint8_t b[2];
         std::memcpy(b, &c, sizeof b);
@@ -39,25 +47,20 @@ void FromFile(std::span<uint16_t> codes, uint16_t flip) {
     }
 }
 
-// Reads `count` codes from `offset` straight into the sample array.
-bool ReadCodes(const os::RegularFile& file, uint64_t offset, size_t count, uint16_t flip,
-               std::vector<uint16_t>* codes, std::string* why) {
-    codes->resize(count);
-    const std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(codes->data()), 2 * count);
-    if (!file.ReadAt(offset, bytes)) {
-        *why = "read error";
-        return false;
-    }
-    FromFile(*codes, flip);
-    return true;
-}
+// Where a recording's codes lie in its file.
+struct DataPlace {
+    uint64_t offset = 0;
+    uint64_t samples = 0;
+    uint16_t flip = 0;  // xor that turns a stored sample into a code
+};
 
-bool DecodeU16(const os::RegularFile& file, std::vector<uint16_t>* codes, std::string* why) {
+bool FindU16Data(const os::RegularFile& file, DataPlace* place, std::string* why) {
     if (file.size() % 2 != 0) {
         *why = "odd number of bytes: not 16-bit codes";
         return false;
     }
-    return ReadCodes(file, 0, static_cast<size_t>(file.size() / 2), 0, codes, why);
+    *place = {0, file.size() / 2, 0};
+    return true;
 }
 
 bool CheckFormatChunk(const uint8_t* p, uint32_t size, std::string* why) {
@@ -79,7 +82,7 @@ bool CheckFormatChunk(const uint8_t* p, uint32_t size, std::string* why) {
 }
 
 // Walks the chunks of a RIFF WAVE file: the format must come before the data.
-bool DecodeWav(const os::RegularFile& file, std::vector<uint16_t>* codes, std::string* why) {
+bool FindWavData(const os::RegularFile& file, DataPlace* place, std::string* why) {
     const uint64_t size = file.size();
     uint8_t riff[12];
     if (size < sizeof riff || !file.ReadAt(0, riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
@@ -115,7 +118,8 @@ bool DecodeWav(const os::RegularFile& file, std::vector<uint16_t>* codes, std::s
                 *why = "odd number of data bytes";
                 return false;
             }
-            return ReadCodes(file, body, chunkSize / 2, 0x8000, codes, why);
+            *place = {body, chunkSize / 2, 0x8000};
+            return true;
         }
         pos = body + chunkSize + (chunkSize & 1);  // chunks are padded to even sizes
     }
@@ -147,31 +151,65 @@ std::optional<RecordingFormat> RecordingFormatOf(std::string_view path) {
     return std::nullopt;
 }
 
-bool ReadRecording(const std::string& path, std::vector<uint16_t>* codes, std::string* error) {
-    std::string why;
-    codes->clear();
+bool RecordingReader::Open(const std::string& path, std::string* error) {
+    *this = RecordingReader();
+    path_ = path;
     const std::optional<RecordingFormat> format = RecordingFormatOf(path);
     if (!format) {
         *error = path + ": not a recording (the name must end in .u16 or .wav)";
         return false;
     }
-    // The size decides before anything is read: a recording is read whole into memory.
-    os::RegularFile file;
-    if (const os::ReadOutcome opened = file.Open(path); !opened.ok()) {
+    // The size decides before anything is read.
+    if (const os::ReadOutcome opened = file_.Open(path); !opened.ok()) {
         *error = path + ": " + opened.Text();
         return false;
     }
-    if (file.size() > kMaxRecordingBytes) {
-        *error = path + ": longer than a recording may be (7.4 hours)";
+    if (file_.size() > kMaxRecordingBytes) {
+        *error = path + ": longer than a recording may be (59 hours)";
         return false;
     }
-    const bool ok = *format == RecordingFormat::U16 ? DecodeU16(file, codes, &why)
-                                                    : DecodeWav(file, codes, &why);
-    if (ok && codes->empty()) why = "holds no samples";
-    if (ok && codes->size() > kMaxRecordingSamples) why = "longer than 7.4 hours";
+    std::string why;
+    DataPlace place;
+    const bool ok = *format == RecordingFormat::U16 ? FindU16Data(file_, &place, &why)
+                                                    : FindWavData(file_, &place, &why);
+    if (ok && place.samples == 0) why = "holds no samples";
+    if (ok && place.samples > kMaxRecordingSamples) why = "longer than 59 hours";
     if (!why.empty()) {
-        codes->clear();
+        *this = RecordingReader();
         *error = path + ": " + why;
+        return false;
+    }
+    dataOffset_ = place.offset;
+    samples_ = place.samples;
+    flip_ = place.flip;
+    return true;
+}
+
+size_t RecordingReader::Read(std::span<uint16_t> out) {
+    if (!error_.empty()) return 0;
+    const auto n = static_cast<size_t>(std::min<uint64_t>(out.size(), samples_ - next_));
+    if (n == 0) return 0;
+    const std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(out.data()), 2 * n);
+    errno = 0;
+    if (!file_.ReadAt(dataOffset_ + 2 * next_, bytes)) {
+        const int code = errno;
+        error_ = path_ + ": cannot be read after sample " + std::to_string(next_) +
+                 (code != 0 ? std::string(": ") + std::strerror(code) : ": it has become shorter");
+        return 0;
+    }
+    FromFile(out.first(n), flip_);
+    next_ += n;
+    return n;
+}
+
+bool ReadRecording(const std::string& path, std::vector<uint16_t>* codes, std::string* error) {
+    codes->clear();
+    RecordingReader reader;
+    if (!reader.Open(path, error)) return false;
+    codes->resize(static_cast<size_t>(reader.Samples()));
+    if (reader.Read(*codes) != codes->size()) {
+        codes->clear();
+        *error = reader.Error();
         return false;
     }
     return true;
@@ -205,7 +243,7 @@ bool RecordingWriter::Open(const std::string& path, std::string* error) {
 
 bool RecordingWriter::Append(std::span<const uint16_t> codes, std::string* error) {
     if (!file_) return Fail(error, "not open");
-    if (samples_ + codes.size() > kMaxRecordingSamples) return Fail(error, "longer than 7.4 hours");
+    if (samples_ + codes.size() > kMaxRecordingSamples) return Fail(error, "longer than 59 hours");
     const uint16_t flip = format_ == RecordingFormat::Wav ? 0x8000 : 0;
     bytes_.resize(codes.size() * 2);
     for (size_t i = 0; i < codes.size(); ++i) Put16(&bytes_[2 * i], codes[i] ^ flip);

@@ -2,39 +2,57 @@
 
 #include <algorithm>
 
-#include "platform/daq/recording.h"
-
 namespace daq {
 
 std::unique_ptr<Replay> Replay::Open(const std::string& path, Loop loop, std::string* error) {
-    std::vector<uint16_t> codes;
+    RecordingReader reader;
     std::string why;
-    if (!ReadRecording(path, &codes, &why)) {
+    if (!reader.Open(path, &why)) {
         if (error) *error = why;
         return nullptr;
     }
-    return std::unique_ptr<Replay>(new Replay(path, std::move(codes), loop));
+    auto replay = std::unique_ptr<Replay>(new Replay(path, std::move(reader), loop));
+    // The first block now: a file that cannot be read says so when it is opened.
+    if (!replay->Fill()) {
+        if (error) *error = replay->Error();
+        return nullptr;
+    }
+    return replay;
+}
+
+Replay::Replay(std::string path, RecordingReader reader, Loop loop)
+    : path_(std::move(path)), reader_(std::move(reader)), loop_(loop) {
+    block_.reserve(static_cast<size_t>(std::min<uint64_t>(kBlockSamples, reader_.Samples())));
+}
+
+bool Replay::Fill() {
+    if (at_ < block_.size()) return true;
+    block_.resize(block_.capacity());
+    size_t got = reader_.Read(block_);
+    if (got == 0 && loop_ == Loop::Forever && reader_.Error().empty()) {
+        reader_.Rewind();
+        got = reader_.Read(block_);
+    }
+    block_.resize(got);
+    at_ = 0;
+    return got > 0;
 }
 
 size_t Replay::Read(std::span<uint16_t> out) {
     size_t written = 0;
-    while (written < out.size()) {
-        if (next_ == codes_.size()) {
-            if (loop_ == Loop::Once) break;
-            next_ = 0;
-        }
-        const size_t n = std::min(out.size() - written, codes_.size() - next_);
-        std::copy_n(codes_.begin() + static_cast<std::ptrdiff_t>(next_), n,
+    while (written < out.size() && Fill()) {
+        const size_t n = std::min(out.size() - written, block_.size() - at_);
+        std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(at_), n,
                     out.begin() + static_cast<std::ptrdiff_t>(written));
-        next_ += n;
+        at_ += n;
         written += n;
+        last_ = block_[at_ - 1];
     }
+    Fill();  // so that Level() sees the next sample
     return written;
 }
 
-uint16_t Replay::Level() const {
-    return next_ < codes_.size() ? codes_[next_] : codes_.back();
-}
+uint16_t Replay::Level() const { return at_ < block_.size() ? block_[at_] : last_; }
 
 std::string Replay::Describe() const {
     return "replay of " + path_ + (loop_ == Loop::Forever ? ", looped" : ", once");

@@ -18,6 +18,10 @@ struct ClockState {
     int64_t virtualWallStartUs = 0;
     int nextId = 1;
     std::vector<std::pair<int, ClockListener>> listeners;
+    // What listeners subscribe and unsubscribe while a step runs them takes effect after the step:
+    // the list is not copied on every step, and no listener is destroyed while it runs.
+    std::vector<std::pair<int, ClockListener>> added;
+    std::vector<int> removed;
     bool advancing = false;
 };
 
@@ -40,10 +44,12 @@ void AdvanceVirtual(int64_t us) {
     // A listener that sleeps would recurse into itself; its time simply adds on.
     if (!s.advancing) {
         s.advancing = true;
-        // Copy: a listener may subscribe or unsubscribe while it runs.
-        auto listeners = s.listeners;
-        for (auto& [id, listener] : listeners) listener(from, to);
+        for (auto& [id, listener] : s.listeners) listener(from, to);
         s.advancing = false;
+        for (const int id : s.removed) Clock::Unsubscribe(id);
+        s.removed.clear();
+        for (auto& entry : s.added) s.listeners.push_back(std::move(entry));
+        s.added.clear();
     }
     s.virtualUs += us;
 }
@@ -91,14 +97,19 @@ void Clock::AdvanceUs(int64_t us) {
 int Clock::Subscribe(ClockListener listener) {
     ClockState& s = State();
     const int id = s.nextId++;
-    s.listeners.emplace_back(id, std::move(listener));
+    (s.advancing ? s.added : s.listeners).emplace_back(id, std::move(listener));
     return id;
 }
 
 void Clock::Unsubscribe(int id) {
-    auto& l = State().listeners;
-    l.erase(std::remove_if(l.begin(), l.end(), [id](const auto& e) { return e.first == id; }),
-            l.end());
+    ClockState& s = State();
+    const auto named = [id](const auto& e) { return e.first == id; };
+    std::erase_if(s.added, named);
+    if (s.advancing) {
+        s.removed.push_back(id);
+    } else {
+        std::erase_if(s.listeners, named);
+    }
 }
 
 }  // namespace os

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -185,6 +186,102 @@ TEST_F(RecordingTest, ReplayPlaysOnceOrOverAndOver) {
     std::vector<uint16_t> seven(7);
     EXPECT_EQ(looped->Read(seven), 7u);
     EXPECT_EQ(seven, (std::vector<uint16_t>{10, 20, 30, 10, 20, 30, 10}));
+}
+
+// The process's resident memory in kB, from /proc; 0 when it cannot be read.
+uint64_t ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        uint64_t kb = 0;
+        if (key == "VmRSS:" && status >> kb) return kb;
+    }
+    return 0;
+}
+
+// A recording is played as it is read: one of a whole day opens at once and costs no more memory
+// than a short one.
+TEST_F(RecordingTest, ADayLongRecordingPlaysInLittleMemory) {
+    const uint64_t day = uint64_t{24} * 3600 * 10000;
+    for (const char* name : {"day.u16", "day.wav"}) {
+        SCOPED_TRACE(name);
+        const bool wav = std::string(name).ends_with(".wav");
+        {
+            std::ofstream out(File(name), std::ios::binary);
+            if (wav) out << Wav(1, 1, 10000, 16, "", static_cast<uint32_t>(2 * day));
+        }
+        std::filesystem::resize_file(File(name),
+                                     (wav ? 44 : 0) + 2 * day);  // sparse
+        const uint64_t before = ResidentKb();
+        if (before == 0) GTEST_SKIP() << "no resident memory in /proc/self/status";
+        std::string error;
+        auto replay = daq::Replay::Open(File(name), daq::Replay::Loop::Once, &error);
+        ASSERT_TRUE(replay) << error;
+        EXPECT_EQ(replay->Length(), day);
+        std::vector<uint16_t> minute(600000, 1);
+        EXPECT_EQ(replay->Read(minute), minute.size());
+        EXPECT_EQ(minute.back(), wav ? 32768 : 0) << "the file's zeros";
+        EXPECT_LT(ResidentKb() - before, 8u * 1024) << "kB more after opening and a minute";
+        std::filesystem::remove(File(name));
+    }
+}
+
+// Played in blocks, read in pieces of any size, the stream is the recording's, once or looped.
+TEST_F(RecordingTest, TheStreamIsTheRecordingWhateverTheReadSizes) {
+    std::vector<uint16_t> codes(2 * daq::Replay::kBlockSamples + 37);
+    for (size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<uint16_t>(i * 7919);
+    std::string error;
+    for (const char* name : {"s.u16", "s.wav"}) {
+        ASSERT_TRUE(daq::WriteRecording(File(name), codes, &error)) << error;
+        for (const size_t piece : {size_t{1}, size_t{100}, size_t{9999}, codes.size() + 5}) {
+            SCOPED_TRACE(std::string(name) + ", pieces of " + std::to_string(piece));
+            for (const auto loop : {daq::Replay::Loop::Once, daq::Replay::Loop::Forever}) {
+                auto replay = daq::Replay::Open(File(name), loop, &error);
+                ASSERT_TRUE(replay) << error;
+                const size_t wanted =
+                    loop == daq::Replay::Loop::Once ? codes.size() + 5 : 2 * codes.size() + 3;
+                std::vector<uint16_t> played;
+                std::vector<uint16_t> buffer(piece);
+                while (played.size() < wanted) {
+                    const bool over =
+                        loop == daq::Replay::Loop::Once && played.size() == codes.size();
+                    // The next sample; after the end of a single play, the last.
+                    EXPECT_EQ(replay->Level(),
+                              over ? codes.back() : codes[played.size() % codes.size()]);
+                    const size_t got = replay->Read(buffer);
+                    played.insert(played.end(), buffer.begin(),
+                                  buffer.begin() + static_cast<std::ptrdiff_t>(got));
+                    if (got < piece) break;
+                }
+                played.resize(std::min(played.size(), wanted));
+                std::vector<uint16_t> expected;
+                while (expected.size() < played.size())
+                    expected.insert(expected.end(), codes.begin(), codes.end());
+                expected.resize(played.size());
+                EXPECT_EQ(played.size(), loop == daq::Replay::Loop::Once ? codes.size() : wanted);
+                EXPECT_EQ(played, expected);
+            }
+        }
+    }
+}
+
+// A recording cut short while it plays ends the signal and says why; nothing made up follows.
+TEST_F(RecordingTest, ARecordingCutWhilePlayingEndsWithTheReason) {
+    std::vector<uint16_t> codes(4 * daq::Replay::kBlockSamples, 500);
+    std::string error;
+    ASSERT_TRUE(daq::WriteRecording(File("cut.u16"), codes, &error)) << error;
+    auto replay = daq::Replay::Open(File("cut.u16"), daq::Replay::Loop::Forever, &error);
+    ASSERT_TRUE(replay) << error;
+    std::filesystem::resize_file(File("cut.u16"), 2 * daq::Replay::kBlockSamples + 1);
+    std::vector<uint16_t> out(codes.size());
+    const size_t got = replay->Read(out);
+    EXPECT_LT(got, codes.size());
+    EXPECT_GE(got, daq::Replay::kBlockSamples) << "what was read before the cut is played";
+    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(got),
+                            [](uint16_t c) { return c == 500; }));
+    EXPECT_NE(replay->Error().find("cut.u16: cannot be read after sample"), std::string::npos)
+        << replay->Error();
+    EXPECT_EQ(replay->Read(out), 0u) << "and nothing after";
 }
 
 }  // namespace
