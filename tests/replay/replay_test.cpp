@@ -145,4 +145,18 @@ TEST_F(ReplayToolTest, BadInputIsOneLineAndExitCodeTwo) {
     }
 }
 
+// --stats says on standard error how many samples went through and how fast; the CSV stays the
+// same.
+TEST_F(ReplayToolTest, StatsGiveTheSamplesASecondBesideTheSameRows) {
+    const std::string file = Write("spikes.wav", Spikes());
+    const ToolRun plain = Replay(file);
+    const ToolRun stats = Replay("--stats " + file);
+    ASSERT_EQ(stats.exitCode, 0) << stats.err;
+    EXPECT_EQ(stats.out, plain.out);
+    const std::regex line(
+        "overtravel-replay: 30000 samples \\(0\\.00 h of signal\\) in [0-9.]+ s: [0-9.]+ million "
+        "samples a second, [0-9.]+ MB resident at most\n");
+    EXPECT_TRUE(std::regex_match(stats.err, line)) << stats.err;
+}
+
 }  // namespace

@@ -112,7 +112,8 @@ void PrintHistory(std::FILE* out) {
 
 }  // namespace
 
-bool RunReplay(const ReplayOptions& options, std::FILE* out, std::string* error) {
+bool RunReplay(const ReplayOptions& options, std::FILE* out, std::string* error,
+               ReplayStats* stats) {
     Settings loaded = Settings::Defaults();
     if (!options.setupFile.empty()) {
         const SettingsRead read = ReadSettingsFile(options.setupFile);
@@ -129,6 +130,7 @@ bool RunReplay(const ReplayOptions& options, std::FILE* out, std::string* error)
     std::unique_ptr<daq::Replay> board =
         daq::Replay::Open(options.recording, daq::Replay::Loop::Once, error);
     if (!board) return false;
+    const daq::Replay& replay = *board;  // board 0 owns it until the next reset
 
     os::Clock::Use(os::ClockMode::Virtual);
     ui::Start(backend::CreateOffscreen({options.width, options.height}));
@@ -151,6 +153,11 @@ bool RunReplay(const ReplayOptions& options, std::FILE* out, std::string* error)
     } else {
         ok = RunMainWindow(loaded, options, error);
     }
+    if (ok && !replay.Error().empty()) {
+        *error = replay.Error();
+        ok = false;
+    }
+    if (stats) stats->samples = daq::BoardZero().SamplesWritten();
     PrintHistory(out);
     SetObserver(nullptr);
     ui::Stop();

@@ -1,6 +1,7 @@
 // The replay itself, apart from the command line, so that tests can run it too.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,13 @@ struct ReplayOptions {
     double atSeconds = -1;  // the instant of the picture; the end of the recording when < 0
 };
 
+// What a replay measured of itself.
+struct ReplayStats {
+    uint64_t samples = 0;  // played through the engine
+};
+
 // Prints the CSV rows to `out`. False, with a one-line reason, when the recording or the
-// settings file cannot be read.
-bool RunReplay(const ReplayOptions& options, std::FILE* out, std::string* error);
+// settings file cannot be read (also when the recording cannot be read to its end: the rows printed
+// are then those of the samples before).
+bool RunReplay(const ReplayOptions& options, std::FILE* out, std::string* error,
+               ReplayStats* stats = nullptr);
