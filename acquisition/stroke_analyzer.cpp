@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "acquisition/constants.h"
+#include "acquisition/span_kernels.h"
 
 StrokeAnalyzer strokeAnalyzer;
 
@@ -17,24 +18,28 @@ int32_t Level(int32_t baseline, double fraction, int32_t d) {
     return static_cast<int32_t>(std::trunc(baseline + fraction * d));
 }
 
-// Batch maximum, written so that the compiler vectorises it.
-uint16_t SpanMax(const uint16_t* s, int32_t n) {
-    uint16_t m = 0;
-    for (int32_t i = 0; i < n; ++i) m = s[i] > m ? s[i] : m;
-    return m;
-}
-
 int32_t SpanSum(const uint16_t* s, int32_t n) {
     int32_t sum = 0;
     for (int32_t i = 0; i < n; ++i) sum += s[i];
     return sum;
 }
 
-// Reads the ring relative to the peak.
+// Reads the ring relative to the peak. The peak is a ring position and offsets stay within 500 of
+// it, so one wrap either way is all RingOffset's modulo would do.
 struct Around {
+    Around(const uint16_t* r, int32_t peakIndex)
+        : ring(r), peak(RingOffset(peakIndex < 0 ? 0 : peakIndex, 0)) {}
     const uint16_t* ring;
     int32_t peak;
-    int32_t operator()(int32_t offset) const { return ring[RingOffset(peak, offset)]; }
+    int32_t operator()(int32_t offset) const {
+        int32_t p = peak + offset;
+        if (p < 0) {
+            p += RING_SIZE;
+        } else if (p >= RING_SIZE) {
+            p -= RING_SIZE;
+        }
+        return ring[p];
+    }
     double Mean(int32_t from, int32_t to) const {  // inclusive offsets
         int64_t sum = 0;
         for (int32_t o = from; o <= to; ++o) sum += (*this)(o);
@@ -105,9 +110,9 @@ void StrokeAnalyzer::Establish(uint16_t s) {
 
 void StrokeAnalyzer::TrackSpan(const uint16_t* samples, int32_t firstPosition, int32_t count) {
     // Peak: the earliest of equal maxima wins, and only a strictly higher sample moves it.
-    const uint16_t m = SpanMax(samples, count);
+    const uint16_t m = span::Max(samples, count);
     if (m > peakValue) {
-        const int32_t at = static_cast<int32_t>(std::find(samples, samples + count, m) - samples);
+        const int32_t at = span::Find(samples, count, m);
         haveCandidate = true;
         peakIndex = firstPosition + at;
         peakValue = m;
@@ -121,6 +126,11 @@ void StrokeAnalyzer::TrackSpan(const uint16_t* samples, int32_t firstPosition, i
 // One slot is refilled from the first 20 samples of every 100; the baseline follows only when
 // the three latest 20-sample averages agree, which keeps spikes out of it.
 void StrokeAnalyzer::AddToSlots(const uint16_t* samples, int32_t count) {
+    // Most batches lie wholly between two slot windows.
+    if (slotCycle >= 20 && slotCycle + count < 100) {
+        slotCycle += count;
+        return;
+    }
     int32_t i = 0;
     while (i < count) {
         if (slotCycle < 20) {
@@ -147,7 +157,7 @@ void StrokeAnalyzer::AddToSlots(const uint16_t* samples, int32_t count) {
 }
 
 Verdict StrokeAnalyzer::Judge(const uint16_t* ring, float sensitivity) {
-    const Around at{ring, peakIndex < 0 ? 0 : peakIndex};
+    const Around at(ring, peakIndex);
     const int32_t d = int32_t{peakValue} - baseline;
     peakHeightVolts = static_cast<float>(d * kVoltsPerCode);
     const float h = peakHeightVolts;
@@ -181,7 +191,7 @@ Verdict StrokeAnalyzer::Judge(const uint16_t* ring, float sensitivity) {
 }
 
 Verdict StrokeAnalyzer::JudgeSmallSpike(const uint16_t* ring, int32_t d) const {
-    const Around at{ring, peakIndex < 0 ? 0 : peakIndex};
+    const Around at(ring, peakIndex);
     const int32_t mid = (int32_t{peakValue} + baseline) / 2;
     const int32_t hi80 = Level(baseline, 0.8, d);
     const int32_t hi60 = Level(baseline, 0.6, d);

@@ -1,4 +1,7 @@
-// The stroke analyzer's throughput on one core, over a 60-second simulated recording.
+// The stroke analyzer's throughput on one core, over a 60-second simulated recording, beside two
+// references over the same samples: a naive scalar loop doing the tracking's work a sample at a
+// time, and a plain sum, which runs at about the speed of the memory. Compare items_per_second; run
+// with --benchmark_filter=Analyzer|Naive|PlainSum to see the three in one run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "acquisition/constants.h"
+#include "acquisition/span_kernels.h"
 #include "acquisition/stroke_analyzer.h"
 #include "platform/daq/simulator.h"
 
@@ -28,7 +32,11 @@ const std::vector<uint16_t>& SixtySeconds() {
 // series of rings, so that the figure is the analyzer's and not the board's copying; a stroke
 // whose windows reach across a ring's seam is judged on the wrong neighbours, which changes
 // a verdict or two and not the cost.
-void AnalyzeRecording(benchmark::State& state) {
+void AnalyzeRecording(benchmark::State& state, span::Level level) {
+    if (!span::Use(level)) {
+        state.SkipWithError("this processor cannot run this version");
+        return;
+    }
     const std::vector<uint16_t>& rec = SixtySeconds();
     constexpr int32_t kBatch = 100;
     int64_t strokes = 0;
@@ -47,9 +55,47 @@ void AnalyzeRecording(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(a.baseline);
     }
+    span::Use(span::Best());
     const auto samples = static_cast<int64_t>(rec.size() / RING_SIZE * RING_SIZE);
     state.SetItemsProcessed(state.iterations() * samples);
     state.counters["strokes"] = benchmark::Counter(double(strokes) / double(state.iterations()));
+}
+
+// The tracking's work written plainly: each sample read through the ring's modulo, compared with
+// the peak, and summed into the baseline slot when its turn comes.
+void NaiveLoop(benchmark::State& state) {
+    const std::vector<uint16_t>& rec = SixtySeconds();
+    for (auto _ : state) {
+        uint16_t peak = 0;
+        int32_t at = 0, cycle = 0;
+        int64_t slot = 0;
+        for (size_t ring = 0; ring + RING_SIZE <= rec.size(); ring += RING_SIZE) {
+            const uint16_t* codes = rec.data() + ring;
+            for (int32_t i = 0; i < RING_SIZE; ++i) {
+                const uint16_t v = codes[RingOffset(0, i)];
+                if (v > peak) peak = v, at = i;
+                if (cycle < 20) slot += v;
+                cycle = cycle == 99 ? 0 : cycle + 1;
+            }
+        }
+        benchmark::DoNotOptimize(peak);
+        benchmark::DoNotOptimize(at);
+        benchmark::DoNotOptimize(slot);
+    }
+    state.SetItemsProcessed(state.iterations() *
+                            static_cast<int64_t>(rec.size() / RING_SIZE * RING_SIZE));
+}
+
+// The floor: every sample read once and added up.
+void PlainSum(benchmark::State& state) {
+    const std::vector<uint16_t>& rec = SixtySeconds();
+    const size_t n = rec.size() / RING_SIZE * RING_SIZE;
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (size_t i = 0; i < n; ++i) sum += rec[i];
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
 }
 
 // The board's side, for comparison: copying the same batches into the ring.
@@ -69,5 +115,9 @@ void CopyIntoRing(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(AnalyzeRecording)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AnalyzeRecording, baseline, span::Level::Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AnalyzeRecording, sse41, span::Level::Sse41)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AnalyzeRecording, avx2, span::Level::Avx2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NaiveLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainSum)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CopyIntoRing)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,147 @@
+// Every version of the analyzer's inner loops that this processor runs gives what the baseline
+// gives: the same maxima and positions, and the same strokes, floats and order, on long random
+// signals and on every simulator scenario.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "acquisition/constants.h"
+#include "acquisition/span_kernels.h"
+#include "acquisition/stroke_analyzer.h"
+#include "platform/daq/scenario.h"
+#include "platform/daq/simulator.h"
+
+namespace {
+
+// Puts the baseline back whatever a test does.
+class KernelsUsed {
+public:
+    explicit KernelsUsed(span::Level level) : ok_(span::Use(level)) {}
+    ~KernelsUsed() { span::Use(span::Best()); }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_;
+};
+
+std::vector<span::Level> FasterLevels() {
+    std::vector<span::Level> levels;
+    for (span::Level l : {span::Level::Sse41, span::Level::Avx2}) {
+        KernelsUsed used(l);
+        if (used.ok()) levels.push_back(l);
+    }
+    return levels;
+}
+
+TEST(AnalyzerDispatch, MaximaAndFirstPositionsAgreeForEveryLengthAndPlace) {
+    if (FasterLevels().empty()) GTEST_SKIP() << "this processor runs only the baseline";
+    std::mt19937 random(7);
+    std::vector<uint16_t> data(4096);
+    for (int round = 0; round < 4000; ++round) {
+        // Few distinct values, so that equal maxima and ties at the tails are common.
+        const uint16_t spread = round % 2 ? 4 : 65535;
+        for (uint16_t& d : data) d = static_cast<uint16_t>(65535 - random() % (spread + 1u));
+        const auto n = static_cast<int32_t>(random() % 300);
+        const uint16_t* s = data.data() + random() % 64;
+        KernelsUsed base(span::Level::Baseline);
+        const uint16_t max = span::Max(s, n);
+        const int32_t at = span::Find(s, n, max);
+        const int32_t none = span::Find(s, n, 1);
+        for (span::Level l : FasterLevels()) {
+            KernelsUsed used(l);
+            SCOPED_TRACE(std::string(span::Name(l)) + ", n " + std::to_string(n));
+            ASSERT_EQ(span::Max(s, n), max);
+            ASSERT_EQ(span::Find(s, n, max), at);
+            ASSERT_EQ(span::Find(s, n, 1), none);
+        }
+    }
+}
+
+// What the analyzer decided, in order, with the floats by their bits.
+struct Trace {
+    std::vector<int64_t> events;
+    void Judged(const StrokeAnalyzer& a, Verdict v) {
+        events.insert(events.end(),
+                      {static_cast<int64_t>(v), a.peakIndex, a.peakValue, a.baseline,
+                       std::bit_cast<int32_t>(a.peakHeightVolts),
+                       std::bit_cast<int32_t>(a.vibrationOvertravel)});
+    }
+    friend bool operator==(const Trace&, const Trace&) = default;
+};
+
+// The signal through a ring as the run loop hands it over: batches of `batch` samples, or of random
+// sizes up to 1000 when batch is 0, each candidate judged once 500 samples followed it.
+Trace Analyse(const std::vector<uint16_t>& signal, int32_t batch, uint32_t seed) {
+    std::vector<uint16_t> ring(RING_SIZE);
+    std::mt19937 random(seed);
+    StrokeAnalyzer a;
+    a.Reset();
+    Trace trace;
+    int32_t position = 0;
+    for (size_t done = 0; done < signal.size();) {
+        const auto n = static_cast<int32_t>(std::min<size_t>(
+            batch > 0 ? batch : 1 + random() % 1000, signal.size() - done));
+        for (int32_t i = 0; i < n; ++i) ring[RingOffset(position, i)] = signal[done + i];
+        a.ProcessBatch(ring.data(), position, n);
+        if (a.CandidateDue()) {
+            trace.Judged(a, a.Judge(ring.data(), 2.6f));
+            a.ClearCandidate();
+        }
+        position = RingOffset(position, n);
+        done += static_cast<size_t>(n);
+    }
+    trace.events.insert(trace.events.end(), {a.baseline, a.peakValue, a.peakIndex,
+                                             a.samplesSincePeak, a.baselineEstablished});
+    return trace;
+}
+
+void ExpectSameStrokes(const std::vector<uint16_t>& signal, const std::string& what) {
+    for (const int32_t batch : {100, 0}) {
+        KernelsUsed base(span::Level::Baseline);
+        const Trace expected = Analyse(signal, batch, 3);
+        ASSERT_GT(expected.events.size(), 5u) << what << ": nothing was judged";
+        for (span::Level l : FasterLevels()) {
+            KernelsUsed used(l);
+            EXPECT_TRUE(Analyse(signal, batch, 3) == expected)
+                << what << ", " << span::Name(l) << ", batches of " << (batch ? batch : -1);
+        }
+    }
+}
+
+TEST(AnalyzerDispatch, EveryScenarioGivesTheSameStrokes) {
+    if (FasterLevels().empty()) GTEST_SKIP() << "this processor runs only the baseline";
+    for (const daq::Scenario& scenario : daq::Scenarios()) {
+        std::string error;
+        auto sim = daq::Simulator::Create({std::string(scenario.name), 5, 2.6}, &error);
+        ASSERT_TRUE(sim) << error;
+        std::vector<uint16_t> signal(200 * SAMPLE_RATE);
+        sim->Read(signal);
+        ExpectSameStrokes(signal, std::string(scenario.name));
+    }
+}
+
+// Noise around a rest level with spikes of random height and width, many with flat tops of equal
+// samples, so that the first of equal maxima decides.
+TEST(AnalyzerDispatch, LongRandomSignalsGiveTheSameStrokes) {
+    if (FasterLevels().empty()) GTEST_SKIP() << "this processor runs only the baseline";
+    for (const uint32_t seed : {1u, 2u, 3u}) {
+        std::mt19937 random(seed);
+        std::vector<uint16_t> signal(3'000'000);
+        for (uint16_t& s : signal) s = static_cast<uint16_t>(39000 + random() % 9);
+        for (size_t at = 2000; at + 600 < signal.size(); at += 300 + random() % 3000) {
+            const int width = 1 + static_cast<int>(random() % 40);
+            const auto top = static_cast<uint16_t>(39000 + random() % 20000);
+            for (int o = -width; o <= width; ++o) {
+                const int fall = std::abs(o) * (top - 39000) / (width + 1);
+                signal[at + o] = static_cast<uint16_t>(top - (random() % 3 == 0 ? 0 : fall));
+            }
+        }
+        ExpectSameStrokes(signal, "seed " + std::to_string(seed));
+    }
+}
+
+}  // namespace
