@@ -1,8 +1,11 @@
 // How long after a stroke's peak the bodymaker hears of its alarm: the whole monitor in real
-// time (offscreen) on the simulated board, protection on, over-limit strokes. For each alarming
-// stroke, the time from its peak sample to the write of ALARM_OUTPUT_BIT low, in samples of
-// 0.1 ms counted by the board. Prints the distribution; run by hand:
-//   build/release/bench/alarm-latency [STROKES]   (default 200)
+// time on the simulated board, protection on, over-limit strokes. For each alarming stroke, the
+// time from its peak sample to the write of ALARM_OUTPUT_BIT low, in samples of 0.1 ms counted
+// by the board. Prints the distribution; run by hand:
+//   build/release/bench/alarm-latency [STROKES]   (default 1000, so that p99 is not the
+//                                                  second-largest value)
+// Offscreen at 1920x1080 unless OVERTRAVEL_BACKEND is set, which puts the monitor in the real
+// window the environment describes (scripts/measure-monitor.sh does so under Xvfb).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -55,14 +58,21 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const size_t wanted = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
+    const size_t wanted = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("overtravel-latency-" + std::to_string(getpid()));
     std::filesystem::create_directories(root);
     setenv("OVERTRAVEL_ROOT", root.c_str(), 1);
 
     os::Clock::Use(os::ClockMode::Real);
-    ui::Start(backend::CreateOffscreen({1920, 1080}));
+    if (std::getenv("OVERTRAVEL_BACKEND")) {
+        if (const std::string error = ui::StartFromEnvironment(); !error.empty()) {
+            std::fprintf(stderr, "alarm-latency: %s\n", error.c_str());
+            return 1;
+        }
+    } else {
+        ui::Start(backend::CreateOffscreen({1920, 1080}));
+    }
     RegisterResources();
     CWinApp app("alarm-latency");
     std::string error;

@@ -17,7 +17,7 @@ OVERTRAVEL_ROOT=$scratch OVERTRAVEL_FULLSCREEN=1 "$bin" >"$scratch/log" 2>&1 &
 pid=$!
 # The scheduler's own count of nanoseconds on a CPU, summed over the threads: exact, where the
 # utime/stime ticks of /proc/PID/stat are samples.
-oncpu() { cat /proc/"$pid"/task/*/schedstat | awk '{ s += $1 } END { printf "%d", s }'; }
+oncpu() { cat /proc/"$pid"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f", s }'; }
 sleep 10
 before=$(oncpu)
 sleep "$seconds"

@@ -1,0 +1,58 @@
+// The monitor's first paint in a real window: the monitor exactly as `overtravel` starts it
+// (the environment chooses the window), with its screen watched. Prints the CLOCK_REALTIME
+// nanoseconds when the first picture has gone to the display and ends;
+// scripts/measure-monitor.sh subtracts the moment it started the program.
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <span>
+
+#include "app/main_dialog.h"
+#include "platform/backend/backend.h"
+#include "platform/ui/app.h"
+#include "platform/ui/system.h"
+#include "resources/resources.h"
+
+namespace {
+
+class FirstPresent final : public backend::Backend {
+public:
+    explicit FirstPresent(std::unique_ptr<backend::Backend> inner) : inner_(std::move(inner)) {}
+    std::string_view Name() const override { return inner_->Name(); }
+    gdi::Size ScreenSize() const override { return inner_->ScreenSize(); }
+    bool HasInputSource() const override { return inner_->HasInputSource(); }
+    bool WantsPresent() const override { return inner_->WantsPresent(); }
+    void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
+        inner_->Present(screen, changed);
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        std::printf("%lld\n", static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    bool PollEvent(backend::InputEvent& e) override { return inner_->PollEvent(e); }
+    void WaitEvent(int timeoutMs) override { inner_->WaitEvent(timeoutMs); }
+
+private:
+    std::unique_ptr<backend::Backend> inner_;
+};
+
+}  // namespace
+
+int main() {
+    const backend::OptionsResult o = backend::OptionsFromEnvironment();
+    backend::CreateResult r = o.error.empty() ? backend::Create(o.options) : backend::CreateResult{};
+    if (!r.backend) {
+        std::fprintf(stderr, "first-paint: %s\n", (o.error + r.error).c_str());
+        return 1;
+    }
+    ui::Start(std::make_unique<FirstPresent>(std::move(r.backend)));
+    CWinApp app("Overtravel Monitor");
+    RegisterResources();
+    CMainDlg dialog;
+    dialog.DoModal();
+    std::fprintf(stderr, "first-paint: the monitor ended before it showed anything\n");
+    return 1;
+}

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The monitor's figures in a real window on a virtual X display (Xvfb, 1920x1080), each beside
+# its reference and each as min / median / max over RUNS runs:
+#   first paint   start to the first picture on the display, kiosk and desktop window,
+#                 beside a bare SDL window of the same kind;
+#   CPU, memory   the monitor on the simulated board, kiosk and desktop window, over SECONDS,
+#                 beside a bare loop that only sleeps 10 ms a turn;
+#   alarm tail    peak to alarm output, p99 over STROKES alarming strokes in the kiosk window,
+#                 beside 50 ms + the bare loop's p99 turn (the floor).
+# Usage: scripts/measure-monitor.sh [RUNS] [SECONDS] [STROKES]   (defaults 5, 20 and 1000)
+# BUILD_DIR picks the build tree (default build/release), which must be built.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-5}
+seconds=${2:-20}
+strokes=${3:-1000}
+build=${BUILD_DIR:-$root/build/release}
+for tool in "$build/app/overtravel" "$build/bench/first-paint" "$build/bench/bare-window" \
+            "$build/bench/bare-loop" "$build/bench/alarm-latency"; do
+  [[ -x "$tool" ]] || { echo "measure-monitor: build $tool first (scripts/build.sh release)" >&2; exit 1; }
+done
+if [[ -z "${MEASURE_INNER:-}" ]]; then
+  exec env MEASURE_INNER=1 xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$runs" "$seconds" "$strokes"
+fi
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# min / median / max of the numbers on standard input.
+spread() { sort -g | awk '{ v[NR] = $1 } END { printf "%8.2f %8.2f %8.2f", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+row() { printf "%-44s %s\n" "$1" "$(spread)"; }
+
+# Milliseconds from the start of a program to the moment it prints.
+paint_ms() {
+  local start end
+  start=$(date +%s%N)
+  end=$(OVERTRAVEL_ROOT=$scratch/root "$@")
+  echo $(( (end - start) / 1000 )) | awk '{ printf "%.1f\n", $1 / 1000 }'
+}
+
+# The CPU time of a process over $seconds after 5 s of settling, in % of one core, with its
+# resident memory in MB and its threads: the scheduler's nanoseconds on a CPU summed over the
+# threads (printed with %.0f: mawk's %d stops at 2^31 - 1).
+cpu_of() {
+  local pid=$1 before after
+  oncpu() { cat /proc/"$pid"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f", s }'; }
+  sleep 5
+  before=$(oncpu)
+  sleep "$seconds"
+  after=$(oncpu)
+  local rss threads
+  rss=$(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/"$pid"/status)
+  threads=$(ls /proc/"$pid"/task | wc -l)
+  echo "$(awk -v a="$after" -v b="$before" -v s="$seconds" 'BEGIN { printf "%.3f", 100 * (a - b) / 1e9 / s }') $rss $threads"
+}
+
+monitor_cpu() {
+  rm -rf "$scratch/root"; mkdir -p "$scratch/root"
+  OVERTRAVEL_ROOT=$scratch/root OVERTRAVEL_FULLSCREEN=$1 "$build/app/overtravel" >"$scratch/log" 2>&1 &
+  local pid=$!
+  cpu_of "$pid"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+}
+
+bare_cpu() {
+  "$build/bench/bare-loop" $((seconds + 6)) >"$scratch/bare.txt" &
+  local pid=$!
+  cpu_of "$pid"
+  wait "$pid" || true
+}
+
+echo "figure                                       (runs: $runs)      min   median      max"
+for kind in 1:kiosk 0:desktop; do
+  full=${kind%%:*}; name=${kind#*:}
+  for i in $(seq "$runs"); do OVERTRAVEL_FULLSCREEN=$full paint_ms "$build/bench/first-paint"; done | row "first paint, monitor, $name (ms)"
+  for i in $(seq "$runs"); do OVERTRAVEL_FULLSCREEN=$full paint_ms "$build/bench/bare-window"; done | row "first paint, bare SDL window, $name (ms)"
+done
+
+: >"$scratch/bare-cpu"
+for i in $(seq "$runs"); do bare_cpu >>"$scratch/bare-cpu"; grep -o "p99 [0-9.]*" "$scratch/bare.txt" | awk '{ print $2 }' >>"$scratch/bare-p99"; done
+for kind in 1:kiosk 0:desktop; do
+  full=${kind%%:*}; name=${kind#*:}
+  : >"$scratch/cpu"
+  for i in $(seq "$runs"); do monitor_cpu "$full" >>"$scratch/cpu"; done
+  awk '{ print $1 }' "$scratch/cpu" | row "CPU, monitor, $name (% of a core)"
+  awk '{ print $2 }' "$scratch/cpu" | row "resident memory, monitor, $name (MB)"
+  awk '{ print $3 }' "$scratch/cpu" | row "threads, monitor, $name"
+done
+awk '{ print $1 }' "$scratch/bare-cpu" | row "CPU, bare 10 ms loop (% of a core)"
+
+for i in $(seq "$runs"); do
+  OVERTRAVEL_BACKEND=sdl2 OVERTRAVEL_FULLSCREEN=1 "$build/bench/alarm-latency" "$strokes" |
+    grep -o "p99 [0-9.]*" | awk '{ print $2 }'
+done | row "alarm tail p99, monitor, kiosk (ms)"
+awk '{ printf "%.2f\n", 50 + $1 }' "$scratch/bare-p99" | row "floor: 50 ms + bare loop's p99 turn (ms)"
