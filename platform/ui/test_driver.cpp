@@ -20,6 +20,9 @@ Session::Session(gdi::Size screen) : Session(screen, nullptr) {}
 
 Session::Session(gdi::Size screen, std::shared_ptr<backend::PresentLog> log) {
     os::Clock::Use(os::ClockMode::Virtual);
+    // The same wall time at every run, so that times on the screen (the state line's) draw the
+    // same pixels each time.
+    os::Clock::SetVirtualWallStartUs(kSessionWallStartUs);
     ui::Start(backend::CreateOffscreen(screen, std::move(log)));
 }
 

@@ -26,6 +26,9 @@ class CDialog;
 
 namespace ui::test {
 
+// 2026-12-17 06:00:00 UTC: the wall time a session's virtual clock starts at.
+inline constexpr int64_t kSessionWallStartUs = 1'797'487'200'000'000;
+
 // The window system on an offscreen screen, the clock virtual and at 0, for one test.
 class Session {
 public:
