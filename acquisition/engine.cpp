@@ -38,7 +38,7 @@ void ChangeChartWindow() {
 void RedrawChartsFromScratch() {
     chartFullRedraw = true;
     Screen().ClearCharts();
-    Screen().DrawChartAxes();
+    ShowChartAxes();
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void RecordStroke(float overtravel, int32_t speed) {
         h.speed[w == 0 ? HISTORY_CAPACITY - 1 : w - 1] = speed;
     }
 
-    Screen().PlotTrends();
+    ShowTrends();
     Screen().ShowLastMeasurement(false);
     ShowSensorVoltage(CodeToVolts(strokeAnalyzer.baseline));
     r.repaintOvertravel = r.lastOvertravel;
@@ -88,6 +88,29 @@ void RecordStroke(float overtravel, int32_t speed) {
     chartFullRedraw = false;
     r.speedJoinedNow = false;
     NoteStrokeRecorded();
+}
+
+void UpdatePanelState() {
+    ComputePanelBands(settings.specTopLimit, settings.specLowLimit, settings.graphRangeMax);
+    UpdateAxisState();
+    chartFullRedraw = true;
+}
+
+void UpdateAxisState() { speedAxisMin = SpeedAxisMin(settings.speedMin, settings.speedMax); }
+
+void ShowPanels() {
+    UpdatePanelState();
+    Screen().DrawPanels();
+}
+
+void ShowChartAxes() {
+    UpdateAxisState();
+    Screen().DrawChartAxes();
+}
+
+void ShowTrends() {
+    Screen().PlotTrends();
+    UpdatePlotState();
 }
 
 void UpdatePlotState() {

@@ -13,6 +13,18 @@ void RecordStroke(float overtravel, int32_t speed);
 extern int32_t recordedPeakIndex;
 void ResetStrokeHistory();
 
+// The state halves of drawing, made once whether or not a screen draws, so that every screen
+// (the live one, the replay tool's, the tests' logs) leaves the engine in the same state:
+// - the panels: the gauge and spec bands the sensor bar and the charts use, the speed axis, and
+//   the next plot redraws the traces whole;
+// - the axes: the bottom of the speed axis;
+void UpdatePanelState();
+void UpdateAxisState();
+// The engine's drawing of those, each state step first and then the screen's paint.
+void ShowPanels();
+void ShowChartAxes();
+void ShowTrends();
+
 // The state a plot of the charts keeps beside its drawing: windowCount (the whole window on a
 // full redraw, one more otherwise) and, on an incremental plot, speedChartGap. Every PlotTrends
 // calls it, so the history behaves the same with or without a screen.

@@ -136,8 +136,8 @@ void AnalyseBatch() {
 
 void RedrawEverything() {
     RunState& r = runState;
-    Screen().DrawPanels();
-    Screen().PlotTrends();
+    ShowPanels();
+    ShowTrends();
     panelState.sensorBarLevel = 0;
     if (r.settingsChanged) {
         ClearAlarmBanners();

@@ -7,18 +7,7 @@
 #include "display/screen_layout.h"
 #include "settings/settings.h"
 
-void HeadlessScreen::DrawPanels() {
-    // The gauge's band is where the sensor bar's colours change.
-    ComputePanelBands(settings.specTopLimit, settings.specLowLimit, settings.graphRangeMax);
-    chartFullRedraw = true;
-}
-
-void HeadlessScreen::PlotTrends() { UpdatePlotState(); }
-
-void ScreenLog::DrawPanels() {
-    Add(ScreenEvent::Kind::DrawPanels);
-    HeadlessScreen::DrawPanels();
-}
+void ScreenLog::DrawPanels() { Add(ScreenEvent::Kind::DrawPanels); }
 
 void ScreenLog::StrokeRecorded(float overtravel, int32_t speed, int32_t peakIndex) {
     ScreenEvent e{ScreenEvent::Kind::Stroke, speed, peakIndex};
@@ -26,10 +15,7 @@ void ScreenLog::StrokeRecorded(float overtravel, int32_t speed, int32_t peakInde
     Record(e);
 }
 
-void ScreenLog::PlotTrends() {
-    Add(ScreenEvent::Kind::PlotTrends, chartFullRedraw);
-    HeadlessScreen::PlotTrends();
-}
+void ScreenLog::PlotTrends() { Add(ScreenEvent::Kind::PlotTrends, chartFullRedraw); }
 
 size_t ScreenLog::Count(ScreenEvent::Kind kind) const {
     return static_cast<size_t>(std::count_if(events_.begin(), events_.end(),

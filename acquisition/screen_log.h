@@ -1,5 +1,4 @@
-// Screens that draw nothing: one that only keeps the engine's drawing state, and one that also
-// logs every call and every notice, for the tests.
+// A screen that draws nothing but logs every call and every notice, for the tests.
 #pragma once
 
 #include <cstdint>
@@ -19,15 +18,7 @@ struct ScreenEvent {
     float value = 0;                            // a stroke's overtravel
 };
 
-// Draws nothing, but keeps what drawing keeps besides pixels: the panels' bands and the
-// plot's state. The engine runs on it exactly as on the live screen.
-class HeadlessScreen : public NullScreen {
-public:
-    void DrawPanels() override;
-    void PlotTrends() override;
-};
-
-class ScreenLog : public HeadlessScreen, public EngineObserver {
+class ScreenLog : public NullScreen, public EngineObserver {
 public:
     void DrawPanels() override;
     void ClearCharts() override { Add(ScreenEvent::Kind::ClearCharts); }

@@ -248,6 +248,7 @@ void CMainDlg::OnPaint() {
 
 void CMainDlg::StartMeasuring(gdi::DC& paintDC) {
     PrepareTiles(paintDC);
+    UpdatePanelState();
     DrawPanels(paintDC);
     runState.previousOvertravel = 10000;
     runState.repaintPreviousOvertravel = 10000;

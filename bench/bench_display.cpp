@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "acquisition/engine.h"
 #include "acquisition/run_state.h"
 #include "display/charts.h"
 #include "display/panels.h"
@@ -40,8 +41,10 @@ void BM_DisplayFullRedraw1920x1080(benchmark::State& state) {
     gdi::DC dc(surface);
     dc.SelectFont(SystemFont());
     for (auto _ : state) {
-        DrawPanels(dc);  // sets chartFullRedraw
+        UpdatePanelState();  // the next plot redraws the window whole
+        DrawPanels(dc);
         PlotTrends(dc);
+        UpdatePlotState();
         benchmark::DoNotOptimize(surface.Row(540)[960]);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -15,7 +15,6 @@
 #include "settings/settings.h"
 
 bool printing = false;
-int64_t speedAxisMin = 0;
 
 namespace {
 
@@ -404,13 +403,7 @@ int64_t StrokeAxisStep(int64_t windowSize, int32_t chartWidth) {
     return power;
 }
 
-int64_t ComputeSpeedAxisMin() {
-    const int64_t low = settings.speedMin, high = settings.speedMax;
-    return low - (high - low) / 25;
-}
-
 void DrawChartAxes(gdi::DC& dc) {
-    speedAxisMin = ComputeSpeedAxisMin();
     dc.SetTextColor(colAxis);
     dc.SetBkMode(gdi::BkMode::Transparent);
     const gdi::Font previous = printing ? dc.SelectFont(PrintAxisFont()) : dc.CurrentFont();
@@ -431,5 +424,4 @@ void PlotTrends(gdi::DC& dc) {
         else
             PlotNewestStroke(dc, s);
     }
-    UpdatePlotState();
 }

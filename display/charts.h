@@ -10,19 +10,15 @@
 
 // Set for the duration of a print job.
 extern bool printing;
-// The bottom of the speed axis, set by every DrawChartAxes and read by PlotTrends.
-extern int64_t speedAxisMin;
 
-// Both charts' ticks, grid lines and numbers for the current target. Draws on frames that the
-// caller has already drawn.
+// Both charts' ticks, grid lines and numbers for the current target, at the speedAxisMin the
+// caller set (UpdateAxisState). Draws on frames that the caller has already drawn.
 void DrawChartAxes(gdi::DC& dc);
 // Both traces: the whole window when chartFullRedraw is set, otherwise the newest stroke's
-// segments. Keeps the plot's state (windowCount, speedChartGap) through UpdatePlotState.
+// segments. Only draws: the caller keeps the plot's state with UpdatePlotState afterwards.
 void PlotTrends(gdi::DC& dc);
 
 // Axis steps, exposed for the tests of their tables.
 int32_t OvertravelAxisStep(double span, DisplayUnit unit);
 int32_t SpeedAxisStep(int64_t span);
 int64_t StrokeAxisStep(int64_t windowSize, int32_t chartWidth);
-// speedMin - (speedMax - speedMin) / 25 of the settings, without overflow.
-int64_t ComputeSpeedAxisMin();

@@ -10,13 +10,7 @@
 #include "settings/settings.h"
 
 void LiveScreen::DrawPanels() {
-    if (dc_ != nullptr) {
-        ::DrawPanels(*dc_);
-        return;
-    }
-    // The sensor bar's colours and the next full plot depend on the panels, drawn or not.
-    ComputePanelBands(settings.specTopLimit, settings.specLowLimit, settings.graphRangeMax);
-    chartFullRedraw = true;
+    if (dc_ != nullptr) ::DrawPanels(*dc_);
 }
 
 void LiveScreen::ClearCharts() {
@@ -24,17 +18,11 @@ void LiveScreen::ClearCharts() {
 }
 
 void LiveScreen::DrawChartAxes() {
-    if (dc_ != nullptr)
-        ::DrawChartAxes(*dc_);
-    else
-        speedAxisMin = ComputeSpeedAxisMin();
+    if (dc_ != nullptr) ::DrawChartAxes(*dc_);
 }
 
 void LiveScreen::PlotTrends() {
-    if (dc_ != nullptr)
-        ::PlotTrends(*dc_);
-    else
-        UpdatePlotState();
+    if (dc_ != nullptr) ::PlotTrends(*dc_);
 }
 
 void LiveScreen::ShowLastMeasurement(bool fresh) {

@@ -137,19 +137,16 @@ void DrawPanels(gdi::DC& dc) {
     DrawSeparators(dc);
     for (const ChartRect* r : {&l.valueBox, &ot, &l.speedChart, &l.voltGauge}) Frame(dc, *r);
 
-    const bool band = ComputePanelBands(settings.specTopLimit, settings.specLowLimit,
-                                        settings.graphRangeMax);
     const ChartRect& g = l.voltGauge;
     FillNullPen(dc, g.left - 1, panelState.gaugeBandBottom + 1, g.left + g.width + 3,
                 panelState.gaugeBandTop, brushGood);
-    if (band) FillSpecBand(dc);
+    if (SpecBandVisible()) FillSpecBand(dc);
 
     dc.SelectFont(SystemFont());
     DrawChartAxes(dc);
     DrawCaptionsAndTitles(dc);
     if (!settings.protectionEnabled) DrawProtectionBanner(dc);
     DrawGaugeScale(dc);
-    chartFullRedraw = true;
 }
 
 void ClearCharts(gdi::DC& dc) {

@@ -8,8 +8,7 @@
 #include "acquisition/engine_screen.h"
 #include "platform/gdi/gdi.h"
 
-// Draws every panel and has the chart axes drawn; fills panelState's bands and sets
-// chartFullRedraw, so the next plot redraws the traces whole.
+// Draws every panel with the chart axes, from the state UpdatePanelState made.
 void DrawPanels(gdi::DC& dc);
 // Wipes both chart areas with their labels and redraws the empty frames and the stored band.
 void ClearCharts(gdi::DC& dc);

@@ -8,6 +8,7 @@
 
 ScreenLayout screenLayout;
 PanelState panelState;
+int64_t speedAxisMin = 0;
 
 int32_t Frac(double fraction, int32_t size) { return gdi::TruncToInt(fraction * size); }
 
@@ -72,6 +73,10 @@ bool ComputePanelBands(int32_t specTopLimit, int32_t specLowLimit, int32_t graph
     p.specBandTop = ChartY(specTopLimit, zero, graphRangeMax);
     p.specBandBottom = ChartY(specLowLimit, zero, graphRangeMax);
     return ClampBand(p);
+}
+
+int64_t SpeedAxisMin(int64_t speedMin, int64_t speedMax) {
+    return speedMin - (speedMax - speedMin) / 25;
 }
 
 bool SpecBandVisible() { return ClampBand(panelState); }

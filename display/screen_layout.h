@@ -48,6 +48,11 @@ struct PanelState {
 
 extern PanelState panelState;
 
+// The bottom of the speed axis: speedMin - (speedMax - speedMin) / 25, without overflow. Set
+// before the axes are drawn and read by every plot.
+extern int64_t speedAxisMin;
+int64_t SpeedAxisMin(int64_t speedMin, int64_t speedMax);
+
 // Computes the gauge band and the spec band (clamped as drawn) into panelState.
 // Returns whether the spec band lies on the chart and is drawn.
 bool ComputePanelBands(int32_t specTopLimit, int32_t specLowLimit, int32_t graphRangeMax);

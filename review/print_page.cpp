@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "acquisition/engine.h"
 #include "acquisition/run_state.h"
 #include "display/charts.h"
 #include "display/palette.h"
@@ -114,6 +115,7 @@ void DrawPrintPage(gdi::DC& dc) {
     ChartFrame(dc, p);
     ChartFrame(dc, q);
     DrawSpecBand(dc, p);
+    UpdateAxisState();
     DrawChartAxes(dc);
 
     dc.SelectFont(small);
@@ -140,6 +142,7 @@ void DrawPrintPage(gdi::DC& dc) {
     // The whole window, as the review plots it.
     chartFullRedraw = true;
     PlotTrends(dc);
+    UpdatePlotState();
 }
 
 bool PrintPage(CPrinterDC& dc) {

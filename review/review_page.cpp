@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "acquisition/engine.h"
 #include "acquisition/run_state.h"
 #include "database/display_text.h"
 #include "display/charts.h"
@@ -218,6 +219,7 @@ void DrawReview(gdi::DC& dc) {
     DrawSpecBand(dc);
 
     dc.SelectFont(SystemFont());
+    UpdateAxisState();
     DrawChartAxes(dc);
     DrawLabels(dc);
 
@@ -230,4 +232,5 @@ void DrawReview(gdi::DC& dc) {
     // The whole window, as the live screen's full redraw plots it.
     chartFullRedraw = true;
     PlotTrends(dc);
+    UpdatePlotState();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "acquisition/constants.h"
+#include "acquisition/engine.h"
 #include "acquisition/engine_screen.h"
 #include "acquisition/run_state.h"
 #include "display/charts.h"
@@ -85,6 +86,7 @@ void ApplyMainSetup(const CSetupDlg& dlg, gdi::DC& dc, CWnd* owner) {
         RecomputeChartWindow();
         dc.SelectFont(SystemFont());
         ClearCharts(dc);
+        UpdateAxisState();
         DrawChartAxes(dc);
     }
     if (!SaveSettings()) MessageBox(owner, kSetupNotSaved, "Corvane", MB_OK | MB_ICONEXCLAMATION);

@@ -32,9 +32,7 @@ protected:
         ResetDatabaseRecords();
         settings = Settings::Defaults();
         ComputeScreenLayout(1024, 768);
-        SetScreen(&screen_);
     }
-    void TearDown() override { SetScreen(nullptr); }
     // Strokes of 1, 2, 3 ... thou at 300 cpm.
     static void Record(int n) {
         for (int i = 0; i < n; ++i) RecordStroke(static_cast<float>(i + 1), 300);
@@ -46,7 +44,6 @@ protected:
     testsupport::ScratchRoot root_;
     ui::test::Session session_{{1024, 768}};
     CWinApp app_{"delete-test"};
-    HeadlessScreen screen_;  // keeps the plot's state, which moves the chart window
 };
 
 TEST_F(DeleteData, TheLastOfFiveLeavesFourAndTheFourthAsTheNewest) {
@@ -114,8 +111,10 @@ TEST_F(DeleteData, DeletingOneByOnePastTheWindowsStartKeepsTheNewestStrokesInIt)
         const uint32_t start = strokeHistory.windowStart;
         ASSERT_LE(start, strokeHistory.writeIndex) << "after " << i + 1;
         chartFullRedraw = true;
+        UpdateAxisState();
         DrawChartAxes(dc);
         PlotTrends(dc);
+        UpdatePlotState();
         ASSERT_LE(strokeHistory.windowCount, strokeHistory.windowSize);
     }
     EXPECT_EQ(strokeHistory.writeIndex, 40u);

@@ -447,7 +447,7 @@ TEST_F(Traces, FullRedrawAcrossTheEndOfTheArrays) {
     }
     runState.firstStrokePending = false;
     chartFullRedraw = true;
-    screen.PlotTrends();
+    ShowTrends();
     EXPECT_EQ(h.windowCount, 30);
     // Positions 0 to 19 at 20 thou (x 61 to 352), 20 to 29 at 40 thou (x 368 to 506).
     EXPECT_EQ(At(61, 331), colTrace);
@@ -489,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(Units, TraceUnits,
 
 TEST_F(Axes1024, NullDCStillKeepsThePlotState) {
     screen.SetDC(nullptr);
-    screen.DrawPanels();
+    ShowPanels();
     EnterNoStrokeState(false);
     for (int i = 0; i < 51; ++i) Stroke(20.0f, 300);
     EXPECT_EQ(strokeHistory.windowCount, 51);

@@ -159,7 +159,7 @@ protected:
 
     // The first paint's panels, after which strokes go to the charts.
     void FirstPaint() {
-        screen.DrawPanels();
+        ShowPanels();
         EnterNoStrokeState(false);
     }
 

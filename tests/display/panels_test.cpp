@@ -113,7 +113,7 @@ TEST_P(Panels, NoProtectionBannerWhenProtectionIsOn) {
     const ChartRect& ot = GetParam().overtravel;
     settings.protectionEnabled = 1;
     surface->Fill(colBackground);  // the panels leave the banner's place alone
-    screen.DrawPanels();
+    ShowPanels();
     const int R = ot.left + ot.width, top = ot.bottom - ot.height;
     EXPECT_EQ(At(R - 218, top - 23), colBackground);
     EXPECT_EQ(At(R - 100, top - 10), colBackground);
@@ -304,7 +304,7 @@ TEST_F(ScreenFixture, ChartsRedrawnAfterThePressAgainMessageKeepTheirFont) {
     screen.ShowPressAgainText();
     screen.ClearPressAgainArea();
     screen.ClearCharts();
-    screen.DrawChartAxes();
+    ShowChartAxes();
     const ChartRect& ot = screenLayout.overtravelChart;
     const ChartRect& sp = screenLayout.speedChart;
     // The overtravel numbers left of the chart and the stroke numbers under the speed chart.

@@ -77,8 +77,8 @@ TEST_P(LiveRun, FullRepaintMatchesStrokeByStrokeDrawing) {
     const gdi::Surface incremental = S();
 
     surface->Fill(colBackground);  // the paint handler
-    screen.DrawPanels();
-    screen.PlotTrends();
+    ShowPanels();
+    ShowTrends();
     panelState.sensorBarLevel = 0;
     ShowSensorVoltage(runState.lastSensorVolts);
     screen.ShowLastMeasurement(/*fresh=*/true);

@@ -68,7 +68,7 @@ void StartUpState(const Settings& loaded, int width, int height) {
     ResetStrokeHistory();
     runState.resetPending = 0;
     alarmState.sensorGapState = -1;
-    Screen().DrawPanels();
+    ShowPanels();
     runState.previousOvertravel = 10000;
     runState.repaintPreviousOvertravel = 10000;
     runState.repaintOvertravel = settings.specLowLimit + 0.01f;
@@ -144,7 +144,7 @@ bool RunReplay(const ReplayOptions& options, std::FILE* out, std::string* error,
     std::fputs("event,sample,a,b\n", out);
     bool ok = true;
     if (options.pngFile.empty()) {
-        HeadlessScreen screen;
+        NullScreen screen;
         SetScreen(&screen);
         StartUpState(loaded, options.width, options.height);
         RunAcquisition(nullptr);
