@@ -10,58 +10,58 @@
 #include "settings/settings.h"
 
 void LiveScreen::DrawPanels() {
-    if (dc_ != nullptr) ::DrawPanels(*dc_);
+    Paint([&](gdi::DC& dc) { ::DrawPanels(dc); });
 }
 
 void LiveScreen::ClearCharts() {
-    if (dc_ != nullptr) ::ClearCharts(*dc_);
+    Paint([&](gdi::DC& dc) { ::ClearCharts(dc); });
 }
 
 void LiveScreen::DrawChartAxes() {
-    if (dc_ != nullptr) ::DrawChartAxes(*dc_);
+    Paint([&](gdi::DC& dc) { ::DrawChartAxes(dc); });
 }
 
 void LiveScreen::PlotTrends() {
-    if (dc_ != nullptr) ::PlotTrends(*dc_);
+    Paint([&](gdi::DC& dc) { ::PlotTrends(dc); });
 }
 
 void LiveScreen::ShowLastMeasurement(bool fresh) {
     if (fresh) lastValueText.clear();
-    if (dc_ != nullptr) ::ShowLastMeasurement(*dc_);
+    Paint([&](gdi::DC& dc) { ::ShowLastMeasurement(dc); });
 }
 
 void LiveScreen::ShowStatusTile(StatusSlot slot, StatusTile tile) {
-    if (dc_ != nullptr) CopyStatusTile(*dc_, slot, tile);
+    Paint([&](gdi::DC& dc) { CopyStatusTile(dc, slot, tile); });
 }
 
 void LiveScreen::EraseStatusSlot(StatusSlot slot) {
-    if (dc_ != nullptr) ::EraseStatusSlot(*dc_, slot);
+    Paint([&](gdi::DC& dc) { ::EraseStatusSlot(dc, slot); });
 }
 
 void LiveScreen::EraseAlarmStrip() {
-    if (dc_ != nullptr) ::EraseAlarmStrip(*dc_);
+    Paint([&](gdi::DC& dc) { ::EraseAlarmStrip(dc); });
 }
 
 void LiveScreen::FillGauge(int32_t l, int32_t t, int32_t r, int32_t b, GaugeFill fill) {
-    if (dc_ != nullptr) ::FillGauge(*dc_, l, t, r, b, fill);
+    Paint([&](gdi::DC& dc) { ::FillGauge(dc, l, t, r, b, fill); });
 }
 
 void LiveScreen::RedrawGaugeGrid() {
-    if (dc_ != nullptr) ::RedrawGaugeGrid(*dc_);
+    Paint([&](gdi::DC& dc) { ::RedrawGaugeGrid(dc); });
 }
 
 void LiveScreen::ShowPressAgainText() {
-    if (dc_ != nullptr) ::ShowPressAgainText(*dc_);
+    Paint([&](gdi::DC& dc) { ::ShowPressAgainText(dc); });
 }
 
 void LiveScreen::ClearPressAgainArea() {
-    if (dc_ != nullptr) ::ClearPressAgainArea(*dc_);
+    Paint([&](gdi::DC& dc) { ::ClearPressAgainArea(dc); });
 }
 
 void LiveScreen::ShowStateLine() {
-    if (dc_ != nullptr) DrawStateLine(*dc_, MakeStateLineText(machineStatus));
+    Paint([&](gdi::DC& dc) { DrawStateLine(dc, MakeStateLineText(machineStatus)); });
 }
 
 void LiveScreen::BlankForMissingBoard() {
-    if (dc_ != nullptr) ::BlankForMissingBoard(*dc_);
+    Paint([&](gdi::DC& dc) { ::BlankForMissingBoard(dc); });
 }

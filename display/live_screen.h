@@ -29,5 +29,11 @@ public:
     void ShowStateLine() override;
 
 private:
+    // Every operation paints only while there is a context to paint on.
+    template <typename Draw>
+    void Paint(Draw draw) {
+        if (dc_ != nullptr) draw(*dc_);
+    }
+
     gdi::DC* dc_ = nullptr;
 };
