@@ -90,6 +90,37 @@ void RecordStroke(float overtravel, int32_t speed) {
     NoteStrokeRecorded();
 }
 
+void StartUpRecords() {
+    AlarmState& a = alarmState;
+    RunState& r = runState;
+    a.inSpecShown = a.overSpecShown = a.underSpecShown = a.doubleDomeShown = false;
+    a.sensorGapState = -1;
+    r.noStrokeState = false;
+    r.speedChartGap = 0;
+    r.pressAgainPending = r.closeRequested = r.stopRequested = false;
+    r.strokeSeenThisTurn = r.redrawPending = false;
+    r.lastOvertravel = -1;
+    r.firstStrokePending = true;
+    r.lastSensorVolts = -1;
+    panelState.sensorBarLevel = 0;
+    ResetHistoryBookkeeping();
+    ComputeZeroOffset(settings.graphRangeMax);
+}
+
+void FirstPaintRecords() {
+    UpdatePanelState();
+    RunState& r = runState;
+    r.previousOvertravel = 10000;
+    r.repaintPreviousOvertravel = 10000;
+    r.repaintOvertravel = settings.specLowLimit + 0.01f;
+    EnterNoStrokeState(false);
+}
+
+void FirstPaint() {
+    FirstPaintRecords();
+    Screen().DrawPanels();
+}
+
 void UpdatePanelState() {
     ComputePanelBands(settings.specTopLimit, settings.specLowLimit, settings.graphRangeMax);
     UpdateAxisState();
@@ -139,13 +170,8 @@ void UpdatePlotState() {
 }
 
 void ResetStrokeHistory() {
-    StrokeHistory& h = strokeHistory;
     RunState& r = runState;
-    h.writeIndex = 0;
-    h.wrapped = false;
-    h.windowStart = 0;
-    h.windowSize = INITIAL_WINDOW_SIZE;
-    h.windowCount = 0;
+    ResetHistoryBookkeeping();
     r.lastOvertravel = -1;
     r.firstStrokePending = true;
     r.pendingPeakIndex = -1;

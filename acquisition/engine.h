@@ -13,6 +13,18 @@ void RecordStroke(float overtravel, int32_t speed);
 extern int32_t recordedPeakIndex;
 void ResetStrokeHistory();
 
+// Start-up, in two steps as the main window takes them, and as every other user of the engine
+// (the replay tool, the tests) takes them too:
+// - StartUpRecords: what the window's initialisation leaves, once `settings` is loaded and the
+//   screen layout computed: no banner, the gap not judged, the run's flags clear, the history
+//   empty, the zero offset of the loaded range;
+// - FirstPaintRecords: what the first paint leaves beside its pixels: the panels' state and the
+//   values the run loop starts from. The window paints the panels on its paint DC;
+// - FirstPaint: both halves of the first paint on the engine's screen.
+void StartUpRecords();
+void FirstPaintRecords();
+void FirstPaint();
+
 // The state halves of drawing, made once whether or not a screen draws, so that every screen
 // (the live one, the replay tool's, the tests' logs) leaves the engine in the same state:
 // - the panels: the gauge and spec bands the sensor bar and the charts use, the speed axis, and

@@ -14,8 +14,6 @@
 #include "platform/ui/message_queue.h"
 #include "settings/settings.h"
 
-RunLoopState runLoop;
-
 namespace {
 
 // Immediate re-polls that find no new sample before the run is abandoned and started again.
@@ -48,7 +46,7 @@ constexpr const char* kScanStopped = "the board's scan stopped; press Reset to t
 constexpr const char* kNoSamples = "the board delivers no samples; starting its scan again";
 
 // One start attempt, repeated after the user reset a missing board.
-Start StartAttempt(CWnd* owner) {
+Start StartAttempt(CWnd* owner, RunLoopState& loop) {
     for (;;) {
         // The probe and the new scan reuse the ring: the last stroke's samples are taken while
         // they are still there, and its peak is forgotten, since positions of the old scan say
@@ -77,11 +75,11 @@ Start StartAttempt(CWnd* owner) {
         SetOutputBit(ALARM_OUTPUT_BIT, 1);
         runState.tripActive = false;
         strokeAnalyzer.Reset();
-        runLoop.oldIndex = runLoop.newIndex = 0;
+        loop.oldIndex = loop.newIndex = 0;
         cbStopIOBackground(0, AIFUNCTION);
         rate = SAMPLE_RATE;
         cbAInScan(0, 0, 0, RING_SIZE, &rate, BIP10VOLTS, sampleRing.codes, kContinuousScan);
-        runLoop.lastCount = 0;
+        loop.lastCount = 0;
         // Waits no longer than a stall is allowed to last; a board that still delivers nothing
         // is then the loop's to restart, which keeps the window answering meanwhile.
         for (int polls = 0; polls <= kMaxRepolls; ++polls) {
@@ -101,15 +99,14 @@ Start StartAttempt(CWnd* owner) {
 }
 
 // The mean of the ten newest samples, in volts: the sensor's rest level when no stroke came.
-float RestVolts() {
+float RestVolts(const RunLoopState& loop) {
     int32_t sum = 0;
-    for (int32_t i = 0; i < 10; ++i) sum += sampleRing.codes[RingOffset(runLoop.newIndex, -i)];
+    for (int32_t i = 0; i < 10; ++i) sum += sampleRing.codes[RingOffset(loop.newIndex, -i)];
     return CodeToVolts(sum / 10);
 }
 
 // Hands the turn's batch to the analysis: steps 9 to 13 of a turn.
-void AnalyseBatch() {
-    RunLoopState& l = runLoop;
+void AnalyseBatch(RunLoopState& l) {
     RunState& r = runState;
     if (SignatureDue(r.pendingPeakIndex, l.newIndex)) CaptureSignature();
     if (l.newIndex > l.oldIndex) {
@@ -121,7 +118,7 @@ void AnalyseBatch() {
     strokeAnalyzer.ProcessBatch(sampleRing.codes, l.oldIndex, l.newSampleCount);
     if (l.turnWrapped) {
         l.turnWrapped = false;
-        if (CheckRingTurn(RestVolts())) {
+        if (CheckRingTurn(RestVolts(l))) {
             strokeAnalyzer.ClearCandidate();
             return;
         }
@@ -164,8 +161,8 @@ void RedrawEverything() {
     r.redrawPending = false;
 }
 
-RunEnd RunAcquisition(CWnd* owner) {
-    switch (StartAttempt(owner)) {
+RunEnd RunAcquisition(CWnd* owner, RunLoopState& loop) {
+    switch (StartAttempt(owner, loop)) {
         case Start::Running: break;
         case Start::Ended: return RunEnd::ScanEnded;
         case Start::NoBoard: return RunEnd::NoBoard;
@@ -195,14 +192,14 @@ RunEnd RunAcquisition(CWnd* owner) {
 
         Status s = Poll();
         bool restart = false;
-        for (int repolls = 0; s.count == runLoop.lastCount;) {
+        for (int repolls = 0; s.count == loop.lastCount;) {
             s = Poll();
             if (s.status == SCAN_IDLE) {
                 NoteNotMeasuring(kScanStopped);
                 Screen().EndRun();
                 return RunEnd::ScanEnded;
             }
-            if (++repolls == kMaxRepolls && s.count == runLoop.lastCount) {
+            if (++repolls == kMaxRepolls && s.count == loop.lastCount) {
                 restart = true;
                 break;
             }
@@ -211,16 +208,16 @@ RunEnd RunAcquisition(CWnd* owner) {
             // A stalled scan: abandon this run and start the board again from the probe.
             NoteNotMeasuring(kNoSamples);
             Screen().EndRun();
-            switch (StartAttempt(owner)) {
+            switch (StartAttempt(owner, loop)) {
                 case Start::Running: continue;
                 case Start::Ended: return RunEnd::ScanEnded;
                 case Start::NoBoard: return RunEnd::NoBoard;
             }
         }
         if (r.awaitingSamples) ArmProtection();
-        runLoop.lastCount = s.count;
-        runLoop.oldIndex = runLoop.newIndex;
-        runLoop.newIndex = s.index;
-        AnalyseBatch();
+        loop.lastCount = s.count;
+        loop.oldIndex = loop.newIndex;
+        loop.newIndex = s.index;
+        AnalyseBatch(loop);
     }
 }

@@ -13,7 +13,7 @@ enum class RunEnd {
     Quit,          // WM_QUIT reached the pump: the process is to end with exit code 0
 };
 
-// The loop's own state, kept between turns.
+// The loop's own state, kept between turns; the main window owns it.
 struct RunLoopState {
     int32_t lastCount = 0;
     int32_t oldIndex = 0;
@@ -22,11 +22,9 @@ struct RunLoopState {
     bool turnWrapped = false;
 };
 
-extern RunLoopState runLoop;
-
 // Runs inside the main window's first paint and returns only when measuring ends. `owner` is
 // the main window (dialogs are shown over it).
-RunEnd RunAcquisition(CWnd* owner);
+RunEnd RunAcquisition(CWnd* owner, RunLoopState& loop);
 
 // The full redraw of the loop's turn when a paint was seen.
 void RedrawEverything();

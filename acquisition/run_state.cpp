@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "acquisition/engine.h"
 #include "acquisition/engine_screen.h"
+#include "acquisition/machine_state.h"
 #include "acquisition/stroke_analyzer.h"
 #include "display/screen_layout.h"
 
@@ -26,12 +28,7 @@ EngineObserver& Observer() { return *currentObserver; }
 void SetObserver(EngineObserver* observer) { currentObserver = observer ? observer : &nobody; }
 
 void ResetEngineRecords() {
-    // The history arrays are large: reset the bookkeeping, not the slots.
-    strokeHistory.writeIndex = 0;
-    strokeHistory.wrapped = false;
-    strokeHistory.windowStart = 0;
-    strokeHistory.windowSize = INITIAL_WINDOW_SIZE;
-    strokeHistory.windowCount = 0;
+    ResetHistoryBookkeeping();
     runState = RunState{};
     alarmState = AlarmState{};
     signatureBuffer = SignatureBuffer{};
@@ -39,4 +36,16 @@ void ResetEngineRecords() {
     chartFullRedraw = false;
     strokeAnalyzer = StrokeAnalyzer{};
     panelState = PanelState{};
+    recordedPeakIndex = -1;
+    machineStatus = MachineStatus{};
+}
+
+void ResetHistoryBookkeeping() {
+    // The history arrays are large: the bookkeeping says which slots hold strokes.
+    StrokeHistory& h = strokeHistory;
+    h.writeIndex = 0;
+    h.wrapped = false;
+    h.windowStart = 0;
+    h.windowSize = INITIAL_WINDOW_SIZE;
+    h.windowCount = 0;
 }

@@ -77,5 +77,8 @@ extern SignatureBuffer signatureBuffer;
 // The run loop's chart flag: the next plot redraws the whole window.
 extern bool chartFullRedraw;
 
-// Restores every record above (and the analyzer) to its start-up values; for tests and tools.
+// Restores every record above (and the analyzer and the machine's state) to its start-up values.
+// Tests and tools call ResetProcessRecords, which also resets the other layers' records.
 void ResetEngineRecords();
+// An empty history: its bookkeeping back to the start, the slots left as they are.
+void ResetHistoryBookkeeping();

@@ -150,33 +150,13 @@ BOOL CMainDlg::OnInitDialog() {
     PlaceLayout();
     ReadConfig();
 
-    AlarmState& a = alarmState;
-    RunState& r = runState;
-    a.inSpecShown = a.overSpecShown = a.underSpecShown = a.doubleDomeShown = false;
-    r.noStrokeState = false;
-    a.sensorGapState = -1;
-    r.speedChartGap = 0;
-    r.pressAgainPending = r.closeRequested = r.stopRequested = false;
-    runLoop.turnWrapped = false;
-    firstPaint_ = true;
-    r.strokeSeenThisTurn = r.redrawPending = false;
-    r.lastOvertravel = -1;
-    r.firstStrokePending = true;
-    panelState.sensorBarLevel = 0;
-    r.lastSensorVolts = -1;
-
     if (settingsOverride) {
         settings = *settingsOverride;
     } else {
         LoadSettings();
     }
-    StrokeHistory& h = strokeHistory;
-    h.windowSize = INITIAL_WINDOW_SIZE;
-    h.windowCount = 0;
-    h.writeIndex = 0;
-    h.wrapped = false;
-    h.windowStart = 0;
-    ComputeZeroOffset(settings.graphRangeMax);
+    StartUpRecords();
+    firstPaint_ = true;
     return TRUE;
 }
 
@@ -248,12 +228,8 @@ void CMainDlg::OnPaint() {
 
 void CMainDlg::StartMeasuring(gdi::DC& paintDC) {
     PrepareTiles(paintDC);
-    UpdatePanelState();
+    FirstPaintRecords();
     DrawPanels(paintDC);
-    runState.previousOvertravel = 10000;
-    runState.repaintPreviousOvertravel = 10000;
-    runState.repaintOvertravel = settings.specLowLimit + 0.01f;
-    EnterNoStrokeState(false);
     // Cleared first: every later paint is dispatched from inside the run loop.
     firstPaint_ = false;
     Measure();
@@ -261,7 +237,7 @@ void CMainDlg::StartMeasuring(gdi::DC& paintDC) {
 
 void CMainDlg::Measure() {
     GetDlgItem(IDC_RESET_BOARD)->ShowWindow(SW_HIDE);
-    const RunEnd end = RunAcquisition(this);
+    const RunEnd end = RunAcquisition(this, runLoop_);
     MakeOutputsSafe();
     // The pump took the quit message; post it again so that every loop unwinds and the process
     // ends with code 0.
@@ -298,7 +274,7 @@ void CMainDlg::OnSysCommand(UINT id, LPARAM lParam) {
     }
 }
 
-void CMainDlg::OnStart() { RunAcquisition(this); }
+void CMainDlg::OnStart() { RunAcquisition(this, runLoop_); }
 
 void CMainDlg::OnStop() { runState.stopRequested = true; }
 

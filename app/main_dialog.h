@@ -82,6 +82,7 @@ private:
     bool firstPaint_ = false;
     MainScreen screen_;
     MonitorConfig config_;
+    RunLoopState runLoop_;
 };
 
 class CAboutOvertravelDlg : public CDialog {

@@ -25,7 +25,6 @@ void ResumeAfterDelete() {
     alarmState.sensorGapState = -1;
     r.stopRequested = false;
     r.closeRequested = false;
-    runLoop.turnWrapped = false;
     r.redrawPending = true;
 }
 

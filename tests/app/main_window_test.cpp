@@ -7,6 +7,7 @@
 
 #include "acquisition/run_state.h"
 #include "app/main_dialog.h"
+#include "app/process_records.h"
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/screen_layout.h"
@@ -35,7 +36,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         daq::ResetBoardZero();
-        ResetEngineRecords();
+        ResetProcessRecords();
         RegisterResources();
     }
     void TearDown() override {
@@ -146,7 +147,7 @@ TEST_F(MainWindowTest, EveryWayOutLeavesTheOutputsSafe) {
             const int expected = lock ? way.locked : way.unlocked;
             const std::string name = std::string(way.name) + (lock ? ", locked" : "");
             daq::ResetBoardZero();
-            ResetEngineRecords();
+            ResetProcessRecords();
             Settings s = Settings::Defaults();
             s.protectionEnabled = 1;
             CMainDlg dlg;

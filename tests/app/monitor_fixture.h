@@ -6,6 +6,7 @@
 
 #include "acquisition/run_state.h"
 #include "app/pin.h"
+#include "app/process_records.h"
 #include "database/records.h"
 #include "platform/daq/device.h"
 #include "platform/os/clock.h"
@@ -38,11 +39,8 @@ class MonitorTestAt : public ::testing::Test {
 protected:
     void SetUp() override {
         daq::ResetBoardZero();
-        ResetEngineRecords();
-        ResetDatabaseRecords();
-        ResetPinAttempts();
+        ResetProcessRecords();
         RegisterResources();
-        reviewMode = false;
     }
     void TearDown() override { daq::ResetBoardZero(); }
 

@@ -11,6 +11,7 @@
 
 #include "acquisition/engine.h"
 #include "acquisition/run_state.h"
+#include "app/process_records.h"
 #include "database/database_setup.h"
 #include "database/folders.h"
 #include "database/measurement_io.h"
@@ -41,10 +42,8 @@ class DatabaseDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterResources();
-        ResetEngineRecords();
-        ResetDatabaseRecords();
+        ResetProcessRecords();
         settings = Settings::Defaults();
-        reviewMode = false;
         ComputeScreenLayout(1024, 768);
         reviewsShown = 0;
         SetReviewWindow(&CountReview);

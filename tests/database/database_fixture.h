@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "acquisition/run_state.h"
+#include "app/process_records.h"
 #include "database/records.h"
 #include "settings/settings.h"
 
@@ -61,8 +62,7 @@ inline void WriteAll(const std::filesystem::path& p, const std::vector<uint8_t>&
 class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetEngineRecords();
-        ResetDatabaseRecords();
+        ResetProcessRecords();
         settings = Settings::Defaults();
         std::string pattern = (std::filesystem::temp_directory_path() / "otr-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

@@ -8,6 +8,7 @@
 #include "acquisition/run_state.h"
 #include "acquisition/screen_log.h"
 #include "acquisition/stroke_analyzer.h"
+#include "app/process_records.h"
 #include "database/delete_measurements.h"
 #include "database/measurement_io.h"
 #include "database/records.h"
@@ -28,8 +29,7 @@ class DeleteData : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterResources();
-        ResetEngineRecords();
-        ResetDatabaseRecords();
+        ResetProcessRecords();
         settings = Settings::Defaults();
         ComputeScreenLayout(1024, 768);
     }

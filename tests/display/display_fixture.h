@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "acquisition/engine.h"
+#include "app/process_records.h"
 #include "acquisition/run_state.h"
 #include "display/charts.h"
 #include "display/live_screen.h"
@@ -143,13 +144,10 @@ inline testing::AssertionResult TextAt(const gdi::Surface& s, int x, int y, gdi:
 class ScreenFixture : public testing::Test {
 protected:
     void StartScreen(int width, int height) {
-        ResetEngineRecords();
+        ResetProcessRecords();
         settings = Settings::Defaults();
         ComputeScreenLayout(width, height);
-        ComputeZeroOffset(settings.graphRangeMax);
-        printing = false;
-        lastValueText.clear();
-        runState.repaintOvertravel = settings.specLowLimit + 0.01f;
+        StartUpRecords();
         surface = std::make_unique<gdi::Surface>(width, height, colBackground);
         dc = std::make_unique<gdi::DC>(*surface);
         PrepareTiles(*dc);
@@ -158,10 +156,7 @@ protected:
     }
 
     // The first paint's panels, after which strokes go to the charts.
-    void FirstPaint() {
-        ShowPanels();
-        EnterNoStrokeState(false);
-    }
+    void FirstPaint() { ::FirstPaint(); }
 
     // One accepted stroke, as the analysis records it.
     void Stroke(float overtravel, int32_t speed) {

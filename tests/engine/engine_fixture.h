@@ -7,19 +7,18 @@
 #include "acquisition/engine.h"
 #include "acquisition/run_state.h"
 #include "acquisition/screen_log.h"
+#include "app/process_records.h"
 #include "display/screen_layout.h"
 #include "settings/settings.h"
 
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetEngineRecords();
+        ResetProcessRecords();
         settings = Settings::Defaults();
         ComputeScreenLayout(1024, 768);
-        ComputeZeroOffset(settings.graphRangeMax);
-        ComputePanelBands(settings.specTopLimit, settings.specLowLimit, settings.graphRangeMax);
-        chartFullRedraw = true;  // as the first paint's panels leave it
-        runState.repaintOvertravel = settings.specLowLimit + 0.01f;
+        StartUpRecords();
+        FirstPaintRecords();
         SetScreen(&log);
         SetObserver(&log);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "acquisition/engine.h"
+#include "app/process_records.h"
 #include "acquisition/run_state.h"
 #include "acquisition/screen_log.h"
 #include "display/screen_layout.h"
@@ -51,15 +52,13 @@ class RunLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         daq::ResetBoardZero();
-        ResetEngineRecords();
+        ResetProcessRecords();
         settings = Settings::Defaults();
         ComputeScreenLayout(1024, 768);
-        ComputeZeroOffset(settings.graphRangeMax);
+        StartUpRecords();
         SetScreen(&log);
         SetObserver(&log);
-        log.DrawPanels();  // the first paint
-        runState.repaintOvertravel = settings.specLowLimit + 0.01f;
-        EnterNoStrokeState(false);
+        FirstPaint();
     }
     void TearDown() override {
         SetScreen(nullptr);
@@ -92,6 +91,7 @@ protected:
     ui::test::Session session_;
     CWinApp app_{"run-loop-test"};
     StreamLog log;
+    RunLoopState loop_;
     std::map<uint64_t, daq::PlannedStroke> planned_;
 };
 
@@ -99,7 +99,7 @@ TEST_F(RunLoopTest, DemoStrokesMeasureWhatTheSimulatorSent) {
     settings.protectionEnabled = 1;
     Simulate("demo", 3);
     StopAt(200'000);
-    EXPECT_EQ(RunAcquisition(nullptr), RunEnd::Stopped) << "seed 3";
+    EXPECT_EQ(RunAcquisition(nullptr, loop_), RunEnd::Stopped) << "seed 3";
 
     size_t spikes = 0, matched = 0, speeds = 0;
     for (const auto& [sample, p] : planned_) spikes += p.kind == daq::PlannedStroke::Kind::Spike;
@@ -160,7 +160,7 @@ TEST_F(RunLoopTest, StalledScanStartsTheBoardAgain) {
     Simulate("steady", 1);
     ui::test::At(5'000, [] { daq::BoardZero().Inject(daq::Fault::Stalled); });
     StopAt(10'000);
-    EXPECT_EQ(RunAcquisition(nullptr), RunEnd::Stopped);
+    EXPECT_EQ(RunAcquisition(nullptr, loop_), RunEnd::Stopped);
     const std::vector<std::string> start{"1=0", "0=1"};
     const std::vector<std::string> w = Writes();
     ASSERT_GE(w.size(), 4u);
@@ -176,7 +176,7 @@ TEST_F(RunLoopTest, MissingBoardCancelledEndsMeasuringBlank) {
         if (CWnd* w = ui::test::ActiveWindow()) caption = w->WindowText();
         ui::test::SaveScreen("hardware-not-detected.png");
     }).Click(IDCANCEL);
-    EXPECT_EQ(RunAcquisition(nullptr), RunEnd::NoBoard);
+    EXPECT_EQ(RunAcquisition(nullptr, loop_), RunEnd::NoBoard);
     EXPECT_EQ(caption, "Hardware not detected");
     EXPECT_EQ(log.Count(ScreenEvent::Kind::BlankForMissingBoard), 1u);
     EXPECT_TRUE(Writes().empty());
@@ -190,7 +190,7 @@ TEST_F(RunLoopTest, ResetReadsTheConfigurationAgainAndMeasuringStarts) {
     };
     ui::test::Script().Wait(100).Do(caption).Click(IDOK).Wait(100).Do(caption).Click(IDOK);
     StopAt(5'000);
-    EXPECT_EQ(RunAcquisition(nullptr), RunEnd::Stopped);
+    EXPECT_EQ(RunAcquisition(nullptr, loop_), RunEnd::Stopped);
     const std::vector<std::string> expected{"Hardware not detected", "Please wait..."};
     EXPECT_EQ(captions, expected);
     EXPECT_FALSE(Writes().empty());
@@ -201,7 +201,7 @@ TEST_F(RunLoopTest, SignatureIsCapturedBeforeTheRingOverwritesTheLastStroke) {
     bool whileRunning = true;
     ui::test::At(7'000, [&] { whileRunning = runState.signatureAvailable; });
     StopAt(10'000);
-    RunAcquisition(nullptr);
+    RunAcquisition(nullptr, loop_);
     EXPECT_FALSE(whileRunning) << "strokes follow each other: nothing to capture yet";
     EXPECT_TRUE(runState.signatureAvailable) << "captured before the ring came round";
     EXPECT_EQ(signatureBuffer.samples[500], runState.lastPeak);
@@ -277,7 +277,7 @@ TEST_P(RunLoopRestartTest, FirstStrokeAfterItHasNoSpeedAndTheLastSignatureIsKept
             .Click(IDOK);
     }
     StopAt(c.atMs + 3'000);
-    ASSERT_EQ(RunAcquisition(nullptr), RunEnd::Stopped);
+    ASSERT_EQ(RunAcquisition(nullptr, loop_), RunEnd::Stopped);
 
     ASSERT_GT(strokesBefore, 10u);
     ASSERT_GT(log.strokes.size(), strokesBefore + 5) << "measuring went on after the restart";
@@ -319,7 +319,7 @@ TEST_F(RunLoopTest, BoardThatNeverDeliversKeepsTheWindowAnsweringAndProtectionDi
         daq::BoardZero().Clear(daq::Fault::Mute);
     });
     StopAt(5'000);
-    const RunEnd end = RunAcquisition(nullptr);
+    const RunEnd end = RunAcquisition(nullptr, loop_);
     os::Clock::Unsubscribe(watchdog);
     EXPECT_EQ(end, RunEnd::Stopped);
     EXPECT_LT(answeredAtMs, 2'100) << "the window answers while the board delivers nothing";

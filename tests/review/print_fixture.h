@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "acquisition/run_state.h"
+#include "app/process_records.h"
 #include "database/records.h"
 #include "display/charts.h"
 #include "display/palette.h"
@@ -203,10 +204,8 @@ inline int CountLetters(const gdi::Surface& s, const gdi::Rect& r, char letter) 
 class PrintFixture : public testing::Test {
 protected:
     void SetUp() override {
-        ResetEngineRecords();
-        ResetDatabaseRecords();
+        ResetProcessRecords();
         settings = Settings::Defaults();
-        printing = false;
         ComputeScreenLayout(1024, 768);
         ComputeZeroOffset(settings.graphRangeMax);
         review_test::Open(review_test::SimulatedMeasurement(400));

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "app/process_records.h"
 #include "display/charts.h"
 #include "display/screen_layout.h"
 #include "platform/gdi/numeric.h"
@@ -27,10 +28,8 @@ using gdi::TruncToInt;
 class PageTest : public testing::Test {
 protected:
     void Start(int width, int height, int strokes = 300) {
-        ResetEngineRecords();
-        ResetDatabaseRecords();
+        ResetProcessRecords();
         settings = Settings::Defaults();
-        printing = false;
         ComputeScreenLayout(width, height);
         ComputeZeroOffset(settings.graphRangeMax);
         Open(SimulatedMeasurement(strokes));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/process_records.h"
 #include "database/measurement_file.h"
 #include "database/open_save.h"
 #include "display/charts.h"
@@ -35,11 +36,8 @@ using ui::test::Script;
 // window's: its client area on this screen.
 void PrepareOpenedMeasurement() {
     RegisterResources();
-    ResetEngineRecords();
-    ResetDatabaseRecords();
+    ResetProcessRecords();
     settings = Settings::Defaults();
-    reviewMode = false;
-    printing = false;
     ComputeScreenLayout(GetSystemMetrics(SM_CXFULLSCREEN) - 2 * GetSystemMetrics(SM_CXDLGFRAME),
                         GetSystemMetrics(SM_CYFULLSCREEN));
     ComputeZeroOffset(settings.graphRangeMax);

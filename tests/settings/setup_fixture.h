@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "acquisition/run_state.h"
+#include "app/process_records.h"
 #include "display/screen_layout.h"
 #include "platform/daq/device.h"
 #include "platform/ui/app.h"
@@ -27,10 +28,9 @@ class SettingsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterResources();
-        ResetEngineRecords();
+        ResetProcessRecords();
         daq::ResetBoardZero();
         settings = Settings::Defaults();
-        reviewMode = false;
         ComputeScreenLayout(1024, 768);
     }
     void TearDown() override {

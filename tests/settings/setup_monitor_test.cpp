@@ -10,6 +10,7 @@
 
 #include "acquisition/run_state.h"
 #include "app/main_dialog.h"
+#include "app/process_records.h"
 #include "display/palette.h"
 #include "display/screen_layout.h"
 #include "display/tiles.h"
@@ -32,9 +33,8 @@ class SetupOnTheMonitor : public ::testing::Test {
 protected:
     void SetUp() override {
         daq::ResetBoardZero();
-        ResetEngineRecords();
+        ResetProcessRecords();
         RegisterResources();
-        reviewMode = false;
     }
     void TearDown() override { daq::ResetBoardZero(); }
 

@@ -13,6 +13,7 @@
 #include "acquisition/run_loop.h"
 #include "acquisition/run_state.h"
 #include "acquisition/screen_log.h"
+#include "app/process_records.h"
 #include "display/palette.h"
 #include "display/screen_layout.h"
 #include "platform/daq/device.h"
@@ -50,7 +51,7 @@ class SignatureWindow : public testing::Test {
 protected:
     void SetUp() override {
         RegisterResources();
-        ResetEngineRecords();
+        ResetProcessRecords();
         daq::ResetBoardZero();
         settings = Settings::Defaults();
         ComputeScreenLayout(1024, 768);
@@ -74,6 +75,7 @@ protected:
 
     // Measures `ms` of a simulator scenario on board 0, as the main window's run loop does.
     void Measure(const char* scenario, int64_t ms) {
+        RunLoopState loop;
         std::string error;
         auto sim = daq::Simulator::Create({scenario, 3, 2.6}, &error);
         ASSERT_TRUE(sim) << error;
@@ -81,11 +83,11 @@ protected:
         ComputeZeroOffset(settings.graphRangeMax);
         SetScreen(&log_);
         SetObserver(&log_);
-        log_.DrawPanels();
+        ShowPanels();
         runState.repaintOvertravel = settings.specLowLimit + 0.01f;
         EnterNoStrokeState(false);
         ui::test::At(ms, [] { runState.stopRequested = true; });
-        ASSERT_EQ(RunAcquisition(nullptr), RunEnd::Stopped);
+        ASSERT_EQ(RunAcquisition(nullptr, loop), RunEnd::Stopped);
     }
 
     static std::vector<std::string> VisibleTexts() {

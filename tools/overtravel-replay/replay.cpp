@@ -6,6 +6,7 @@
 
 #include "acquisition/constants.h"
 #include "acquisition/engine.h"
+#include "app/process_records.h"
 #include "acquisition/run_loop.h"
 #include "acquisition/run_state.h"
 #include "acquisition/screen_log.h"
@@ -61,18 +62,11 @@ private:
 
 // What the main window's start-up and first paint leave, without the window.
 void StartUpState(const Settings& loaded, int width, int height) {
-    ResetEngineRecords();
+    ResetProcessRecords();
     settings = loaded;
     ComputeScreenLayout(width, height);
-    ComputeZeroOffset(settings.graphRangeMax);
-    ResetStrokeHistory();
-    runState.resetPending = 0;
-    alarmState.sensorGapState = -1;
-    ShowPanels();
-    runState.previousOvertravel = 10000;
-    runState.repaintPreviousOvertravel = 10000;
-    runState.repaintOvertravel = settings.specLowLimit + 0.01f;
-    EnterNoStrokeState(false);
+    StartUpRecords();
+    FirstPaint();
 }
 
 // The monitor itself, in the offscreen backend: its main window measures the recording, and
@@ -145,9 +139,10 @@ bool RunReplay(const ReplayOptions& options, std::FILE* out, std::string* error,
     bool ok = true;
     if (options.pngFile.empty()) {
         NullScreen screen;
+        RunLoopState loop;
         SetScreen(&screen);
         StartUpState(loaded, options.width, options.height);
-        RunAcquisition(nullptr);
+        RunAcquisition(nullptr, loop);
         MakeOutputsSafe();  // as the main window does when measuring has ended
         SetScreen(nullptr);
     } else {
