@@ -43,12 +43,11 @@ void RedrawChartsFromScratch() {
 
 }  // namespace
 
-int32_t recordedPeakIndex = -1;
 
-void RecordStroke(float overtravel, int32_t speed) {
+void RecordStroke(float overtravel, int32_t speed, int32_t peakIndex) {
     StrokeHistory& h = strokeHistory;
     RunState& r = runState;
-    Observer().StrokeRecorded(overtravel, speed, recordedPeakIndex);
+    Observer().StrokeRecorded(overtravel, speed, peakIndex);
     const uint32_t w = h.writeIndex;
     h.overtravel[w] = overtravel;
     h.speed[w] = speed;
@@ -189,7 +188,19 @@ void ResetStrokeHistory() {
 
 namespace {
 
-void SetBanner(bool& flag, Banner banner, bool shown) {
+bool& ShownFlag(Banner banner) {
+    AlarmState& a = alarmState;
+    switch (banner) {
+        case Banner::InSpec: return a.inSpecShown;
+        case Banner::OverSpec: return a.overSpecShown;
+        case Banner::UnderSpec: return a.underSpecShown;
+        case Banner::DoubleDome: break;
+    }
+    return a.doubleDomeShown;
+}
+
+void SetBanner(Banner banner, bool shown) {
+    bool& flag = ShownFlag(banner);
     if (flag == shown) return;
     flag = shown;
     Observer().BannerChanged(banner, shown);
@@ -198,11 +209,10 @@ void SetBanner(bool& flag, Banner banner, bool shown) {
 }  // namespace
 
 void ClearAlarmBanners() {
-    AlarmState& a = alarmState;
-    SetBanner(a.inSpecShown, Banner::InSpec, false);
-    SetBanner(a.overSpecShown, Banner::OverSpec, false);
-    SetBanner(a.underSpecShown, Banner::UnderSpec, false);
-    SetBanner(a.doubleDomeShown, Banner::DoubleDome, false);
+    SetBanner(Banner::InSpec, false);
+    SetBanner(Banner::OverSpec, false);
+    SetBanner(Banner::UnderSpec, false);
+    SetBanner(Banner::DoubleDome, false);
     runState.noStrokeState = false;
 }
 
@@ -230,13 +240,13 @@ void EvaluateAlarms(float overtravel) {
         a.overSpecHoldUntil = counter + ALARM_HOLD_STROKES;
         if (!a.overSpecShown) {
             screen.ShowStatusTile(StatusSlot::A, StatusTile::OverSpec);
-            SetBanner(a.overSpecShown, Banner::OverSpec, true);
-            SetBanner(a.inSpecShown, Banner::InSpec, false);  // drawn over
+            SetBanner(Banner::OverSpec, true);
+            SetBanner(Banner::InSpec, false);  // drawn over
         }
     } else if (a.overSpecShown && (counter > a.overSpecHoldUntil || r.noStrokeState)) {
         screen.EraseStatusSlot(StatusSlot::A);
-        SetBanner(a.overSpecShown, Banner::OverSpec, false);
-        SetBanner(a.inSpecShown, Banner::InSpec, false);
+        SetBanner(Banner::OverSpec, false);
+        SetBanner(Banner::InSpec, false);
     }
 
     if (ot < settings.specLowLimit) {
@@ -244,21 +254,21 @@ void EvaluateAlarms(float overtravel) {
         a.underSpecHoldUntil = counter + ALARM_HOLD_STROKES;
         if (!a.underSpecShown) {
             screen.ShowStatusTile(StatusSlot::B, StatusTile::UnderSpec);
-            SetBanner(a.underSpecShown, Banner::UnderSpec, true);
+            SetBanner(Banner::UnderSpec, true);
         }
     } else if (a.underSpecShown && (counter > a.underSpecHoldUntil || r.noStrokeState)) {
         screen.EraseStatusSlot(StatusSlot::B);
-        SetBanner(a.underSpecShown, Banner::UnderSpec, false);
+        SetBanner(Banner::UnderSpec, false);
     }
 
     if (a.overSpecShown || a.underSpecShown || r.noStrokeState) {
         if (a.inSpecShown && !a.overSpecShown) {
             screen.EraseStatusSlot(StatusSlot::A);
-            SetBanner(a.inSpecShown, Banner::InSpec, false);
+            SetBanner(Banner::InSpec, false);
         }
     } else if (!a.inSpecShown) {
         screen.ShowStatusTile(StatusSlot::A, StatusTile::InSpec);
-        SetBanner(a.inSpecShown, Banner::InSpec, true);
+        SetBanner(Banner::InSpec, true);
     }
 
     // While the banner shows, a further jump neither restarts its hold nor raises an alarm.
@@ -267,10 +277,10 @@ void EvaluateAlarms(float overtravel) {
         alarm = true;
         a.doubleDomeHoldUntil = counter + ALARM_HOLD_STROKES;
         screen.ShowStatusTile(StatusSlot::C, StatusTile::DoubleDome);
-        SetBanner(a.doubleDomeShown, Banner::DoubleDome, true);
+        SetBanner(Banner::DoubleDome, true);
     } else if (a.doubleDomeShown && (counter > a.doubleDomeHoldUntil || r.noStrokeState)) {
         screen.EraseStatusSlot(StatusSlot::C);
-        SetBanner(a.doubleDomeShown, Banner::DoubleDome, false);
+        SetBanner(Banner::DoubleDome, false);
     }
 
     if (settings.protectionEnabled) {
@@ -419,8 +429,7 @@ Verdict EvaluateCandidate(const uint16_t* ring) {
     r.pendingPeakIndex = a.peakIndex;
     const int32_t speed = ComputeSpeed(previousPeak, a.peakIndex, r.lastSpeed, r.noStrokeState);
     r.lastSpeed = speed;
-    recordedPeakIndex = a.peakIndex;
-    RecordStroke(overtravel, speed);
+    RecordStroke(overtravel, speed, a.peakIndex);
     return v;
 }
 
@@ -446,8 +455,7 @@ bool CheckRingTurn(float volts) {
     r.pendingPeakIndex = a.vibrationPeakIndex;
     CaptureSignature();
     r.lastSpeed = NO_SPEED;
-    recordedPeakIndex = a.vibrationPeakIndex;
-    RecordStroke(0, NO_SPEED);
+    RecordStroke(0, NO_SPEED, a.vibrationPeakIndex);
     return true;
 }
 

@@ -7,10 +7,9 @@
 
 #include "acquisition/stroke_analyzer.h"
 
-// History. The ring position of the recorded stroke's peak is told to the screen's log; the
-// analysis sets it before recording.
-void RecordStroke(float overtravel, int32_t speed);
-extern int32_t recordedPeakIndex;
+// History. `peakIndex` is the ring position of the stroke's peak, told to the observer (-1 for a
+// stroke that has none, as the tests record them).
+void RecordStroke(float overtravel, int32_t speed, int32_t peakIndex = -1);
 void ResetStrokeHistory();
 
 // Start-up, in two steps as the main window takes them, and as every other user of the engine

@@ -36,7 +36,6 @@ void ResetEngineRecords() {
     chartFullRedraw = false;
     strokeAnalyzer = StrokeAnalyzer{};
     panelState = PanelState{};
-    recordedPeakIndex = -1;
     machineStatus = MachineStatus{};
 }
 

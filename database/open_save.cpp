@@ -9,6 +9,7 @@
 #include "database/folders.h"
 #include "database/measurement_io.h"
 #include "database/records.h"
+#include "platform/os/fatal.h"
 #include "platform/os/paths.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
@@ -142,7 +143,9 @@ void OpenMeasurement(CWnd* owner) {
         // The review's Setup rewrites the file by its name in the bodymaker folder.
         const CurrentDirectoryKept kept;
         os::SetCurrentDirectory(*folder);
-        if (reviewWindow) reviewWindow(owner);
+        // The database cannot link the review; the main window names it at its start.
+        if (!reviewWindow) os::Fatal("Open/Save has no review window (SetReviewWindow)");
+        reviewWindow(owner);
     }
     RestoreLiveSettings();
     ResetStrokeHistory();

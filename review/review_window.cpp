@@ -5,6 +5,7 @@
 #include "database/records.h"
 #include "display/palette.h"
 #include "display/screen_layout.h"
+#include "platform/os/fatal.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/message_map.h"
@@ -95,11 +96,13 @@ void CReviewDlg::OnCancel() {
 }
 
 void CReviewDlg::OnSignature() {
-    if (signatureHook) signatureHook(this);
+    if (!signatureHook) os::Fatal("the review has no signature window (SetReviewSignatureWindow)");
+    signatureHook(this);
 }
 
 void CReviewDlg::OnPrint() {
-    if (printHook) printHook(this);
+    if (!printHook) os::Fatal("the review has no print (SetReviewPrint)");
+    printHook(this);
 }
 
 void CReviewDlg::OnSetup() {

@@ -289,16 +289,15 @@ TEST_F(ReviewWindow, SignatureAndPrintCallTheirHooksWithTheReviewAsOwner) {
                     {IDC_REVIEW_PRINT, &SetReviewPrint}};
     for (const auto& b : kButtons) {
         SCOPED_TRACE(b.id);
-        // Without a hook the button does nothing and the review stays.
-        CWnd* stillActive = nullptr;
-        {
-            CReviewDlg dlg;
-            Script().Wait(20).Click(b.id).Wait(20).Do([&] {
-                stillActive = ui::test::ActiveWindow();
-            }).Click(IDCANCEL);
-            EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-            EXPECT_EQ(stillActive, &dlg);
-        }
+        // Without a hook the button is a programmer's error: the program stops and says which.
+        b.set(nullptr);
+        EXPECT_DEATH(
+            {
+                CReviewDlg dlg;
+                Script().Wait(20).Click(b.id).Wait(20).Click(IDCANCEL);
+                dlg.DoModal();
+            },
+            "programmer error: the review has no ");
         owner = nullptr;
         calls = 0;
         b.set([](CWnd* o) {
