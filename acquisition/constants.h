@@ -21,6 +21,11 @@ inline int32_t RingOffset(int32_t position, int32_t offset) {
     return static_cast<int32_t>(p);
 }
 
+// The history slot before `slot`, around the history.
+inline uint32_t SlotBefore(uint32_t slot) {
+    return slot == 0 ? static_cast<uint32_t>(HISTORY_CAPACITY - 1) : slot - 1;
+}
+
 inline float CodeToVolts(int32_t code) {
     return static_cast<float>((code - 32768) * VOLTS_PER_CODE);
 }

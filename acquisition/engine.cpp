@@ -66,7 +66,7 @@ void RecordStroke(float overtravel, int32_t speed, int32_t peakIndex) {
     } else if (r.speedChartGap == 1) {
         r.speedChartGap = 2;
         r.speedJoinedNow = true;
-        h.speed[w == 0 ? HISTORY_CAPACITY - 1 : w - 1] = speed;
+        h.speed[SlotBefore(w)] = speed;
     }
 
     ShowTrends();
@@ -147,7 +147,7 @@ void UpdatePlotState() {
     StrokeHistory& h = strokeHistory;
     RunState& r = runState;
     if (chartFullRedraw) {
-        const uint32_t last = h.writeIndex == 0 ? HISTORY_CAPACITY - 1 : h.writeIndex - 1;
+        const uint32_t last = SlotBefore(h.writeIndex);
         if (h.wrapped && last < h.windowStart) {
             h.windowCount = static_cast<int32_t>(h.writeIndex + HISTORY_CAPACITY - h.windowStart);
         } else {
@@ -157,8 +157,8 @@ void UpdatePlotState() {
         return;
     }
     ++h.windowCount;
-    const uint32_t last = h.writeIndex == 0 ? HISTORY_CAPACITY - 1 : h.writeIndex - 1;
-    const uint32_t previous = last == 0 ? HISTORY_CAPACITY - 1 : last - 1;
+    const uint32_t last = SlotBefore(h.writeIndex);
+    const uint32_t previous = SlotBefore(last);
     if (r.noStrokeState) {
         r.speedChartGap = 1;
     } else if (r.speedChartGap == 2) {

@@ -16,6 +16,9 @@ struct StrokeHistory {
     int32_t windowCount = 0;             // strokes plotted from windowStart, by the last plot
 };
 
+// No stroke recorded since the last reset.
+inline bool HistoryEmpty(const StrokeHistory& h) { return h.writeIndex == 0 && !h.wrapped; }
+
 struct RunState {
     float lastOvertravel = -1;
     float previousOvertravel = 10000;

@@ -12,9 +12,6 @@
 
 namespace {
 
-bool HistoryEmpty() { return strokeHistory.writeIndex == 0 && !strokeHistory.wrapped; }
-
-uint32_t SlotBefore(uint32_t slot) { return slot == 0 ? HISTORY_CAPACITY - 1 : slot - 1; }
 
 // What both deletions leave behind: the run loop resumes as after a pause, and nothing judged
 // before stays on screen. The gap is "not judged yet", as at start-up; with 0 a red tile would
@@ -53,7 +50,7 @@ void CDeleteDlg::OnDeleteLast() {
 }
 
 void DeleteLastStroke() {
-    if (HistoryEmpty()) return;
+    if (HistoryEmpty(strokeHistory)) return;
     StrokeHistory& h = strokeHistory;
     RunState& r = runState;
     r.pendingPeakIndex = -1;
@@ -70,7 +67,7 @@ void DeleteLastStroke() {
     r.previousOvertravel = r.lastOvertravel;
     // A join of the speed line still pending would overwrite a measured speed.
     r.speedChartGap = 0;
-    if (HistoryEmpty()) {
+    if (HistoryEmpty(strokeHistory)) {
         r.firstStrokePending = true;
         r.lastOvertravel = -1;
         h.windowStart = 0;
@@ -82,7 +79,7 @@ void DeleteLastStroke() {
 }
 
 void DeleteAllStrokes() {
-    if (HistoryEmpty()) return;
+    if (HistoryEmpty(strokeHistory)) return;
     runState.pendingPeakIndex = -1;
     ResetStrokeHistory();
     ResumeAfterDelete();
@@ -95,7 +92,7 @@ void DeleteMeasurements(CWnd* owner) {
         return;
     }
     // Nothing recorded: nothing changes, not even the peak tracking.
-    if (HistoryEmpty()) return;
+    if (HistoryEmpty(strokeHistory)) return;
     if (dlg.deleteLastOnly) {
         DeleteLastStroke();
     } else {

@@ -96,7 +96,7 @@ void RunDatabaseSetup(CWnd* owner) {
 }
 
 bool SaveMeasurement(CWnd* owner) {
-    if (strokeHistory.writeIndex == 0 && !strokeHistory.wrapped) return true;
+    if (HistoryEmpty(strokeHistory)) return true;
     CSaveDlg dlg(owner);
     if (dlg.DoModal() != IDOK) return false;
     Remember(dlg);

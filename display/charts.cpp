@@ -267,8 +267,6 @@ void SpeedStep(Trace& t, gdi::Point p, int32_t speed) {
     speedMissing = false;
 }
 
-uint32_t Before(uint32_t slot) { return slot == 0 ? HISTORY_CAPACITY - 1 : slot - 1; }
-
 // The window position of a slot, counted from windowStart around the arrays.
 int64_t PositionOf(uint32_t slot) {
     return (int64_t{slot} - strokeHistory.windowStart + HISTORY_CAPACITY) % HISTORY_CAPACITY;
@@ -279,7 +277,7 @@ template <typename Step>
 void WalkWindow(Step step) {
     const StrokeHistory& h = strokeHistory;
     const uint32_t start = h.windowStart;
-    const uint32_t last = Before(h.writeIndex);
+    const uint32_t last = SlotBefore(h.writeIndex);
     if (h.wrapped && last < start) {
         int64_t k = 1;
         for (uint32_t slot = start + 1; slot < HISTORY_CAPACITY; ++slot) step(slot, k++);
@@ -294,7 +292,7 @@ void WalkWindow(Step step) {
 
 bool WindowCrossesEnd() {
     const StrokeHistory& h = strokeHistory;
-    return h.wrapped && Before(h.writeIndex) < h.windowStart;
+    return h.wrapped && SlotBefore(h.writeIndex) < h.windowStart;
 }
 
 void PlotWholeWindow(gdi::DC& dc, const Scales& s) {
@@ -319,7 +317,7 @@ void PlotWholeWindow(gdi::DC& dc, const Scales& s) {
 // predecessor, whose speed the join replaced with the newest one's.
 void PlotSpeedJoin(Trace& t, const Scales& s, uint32_t previous, int xNewest) {
     const StrokeHistory& h = strokeHistory;
-    const uint32_t before = Before(previous);
+    const uint32_t before = SlotBefore(previous);
     const gdi::Point from{s.X(PositionOf(before)), s.SpeedY(h.speed[before])};
     if (h.speed[before] == NO_SPEED) {
         t.LiftAt(from);
@@ -331,7 +329,7 @@ void PlotSpeedJoin(Trace& t, const Scales& s, uint32_t previous, int xNewest) {
     const gdi::Point to{s.X(PositionOf(previous)), s.SpeedY(joined)};
     SpeedStep(t, to, joined);
     if (joined == NO_SPEED) return;
-    const int32_t newestSpeed = h.speed[Before(h.writeIndex)];
+    const int32_t newestSpeed = h.speed[SlotBefore(h.writeIndex)];
     if (!runState.speedJoinedNow) {
         SpeedStep(t, {xNewest, s.SpeedY(newestSpeed)}, newestSpeed);
     } else if (t.PenInside()) {
@@ -341,8 +339,8 @@ void PlotSpeedJoin(Trace& t, const Scales& s, uint32_t previous, int xNewest) {
 
 void PlotNewestStroke(gdi::DC& dc, const Scales& s) {
     const StrokeHistory& h = strokeHistory;
-    const uint32_t last = Before(h.writeIndex);
-    const uint32_t previous = Before(last);
+    const uint32_t last = SlotBefore(h.writeIndex);
+    const uint32_t previous = SlotBefore(last);
     const int xPrevious = s.X(PositionOf(previous));
     // The first two strokes after a reset both end at position 1.
     const int xNewest = s.X(last < 2 && !h.wrapped ? 1 : PositionOf(last));
