@@ -8,7 +8,7 @@
 #include "acquisition/machine_state.h"
 #include "acquisition/run_state.h"
 #include "display/screen_layout.h"
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 #include "platform/os/clock.h"
 #include "settings/settings.h"
 
@@ -27,7 +27,7 @@ void ChangeChartWindow() {
     if (runState.speedChartGap == 1) runState.speedChartGap = 0;
     const int32_t limit = WindowLimit();
     if (h.windowSize == limit) {
-        const int64_t moved = gdi::TruncToInt64(h.windowStart + limit * 0.4);
+        const int64_t moved = num::TruncToInt64(h.windowStart + limit * 0.4);
         h.windowStart = static_cast<uint32_t>(moved % HISTORY_CAPACITY);
     } else {
         h.windowSize = 2 * h.windowSize - 1;
@@ -331,8 +331,8 @@ void ShowSensorVoltage(float volts) {
     AlarmState& a = alarmState;
     const ChartRect& g = screenLayout.voltGauge;
     r.lastSensorVolts = volts;
-    const int32_t left = gdi::TruncToInt(g.width * 0.2 + g.left);
-    const int32_t right = gdi::TruncToInt(g.width * 0.8 + g.left + 2);
+    const int32_t left = num::TruncToInt(g.width * 0.2 + g.left);
+    const int32_t right = num::TruncToInt(g.width * 0.8 + g.left + 2);
     int32_t level = GaugeY(volts);
     level = std::min(level, g.bottom - 2);
     level = std::max(level, g.Top() + 1);

@@ -12,7 +12,7 @@
 #include "app/main_dialog.h"
 #include "app/pin.h"
 #include "platform/backend/backend.h"
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 #include "platform/os/clock.h"
 #include "platform/ui/app.h"
 #include "platform/ui/message_queue.h"
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     StrokeCounter counter;
     SetObserver(&counter);
     std::optional<int64_t> runForUs;
-    if (runFor) runForUs = gdi::TruncToInt64(*runFor * 1e6);
+    if (runFor) runForUs = num::TruncToInt64(*runFor * 1e6);
     CMonitorApp app(runForUs, lock);
     const int code = ui::RunApplication(app);
     SetObserver(nullptr);

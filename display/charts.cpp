@@ -11,7 +11,7 @@
 #include "acquisition/run_state.h"
 #include "display/pen_path.h"
 #include "display/screen_layout.h"
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 #include "settings/settings.h"
 
 bool printing = false;
@@ -29,16 +29,12 @@ bool speedMissing = false;  // the last speed point was NO_SPEED
 
 // ---- Numbers --------------------------------------------------------------------------------
 
-int32_t Saturate(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
 
-int64_t TruncClamped(double v) { return gdi::TruncToInt64(std::clamp(v, -kFarAway, kFarAway)); }
+int64_t TruncClamped(double v) { return num::TruncToInt64(std::clamp(v, -kFarAway, kFarAway)); }
 
 // The row `offset` pixels above `bottom`, truncated toward zero; never overflows.
 int32_t RowAbove(int32_t bottom, double offset) {
-    return Saturate(int64_t{bottom} - TruncClamped(offset));
+    return num::SaturateToInt32(int64_t{bottom} - TruncClamped(offset));
 }
 
 bool HasSpan(double span) { return std::isfinite(span) && span != 0; }
@@ -136,7 +132,7 @@ void DrawStrokeAxis(gdi::DC& dc) {
     const int gap = printing ? 0 : 6;
     dc.SetTextAlign(gdi::TextAlign::Center);
     for (int64_t i = 0, a = 0; i < kMaxTicks && a <= n; ++i, a += step) {
-        const int x = Saturate(r.left + int64_t{r.width} * a / n);
+        const int x = num::SaturateToInt32(r.left + int64_t{r.width} * a / n);
         Segment(dc, penAxis, x, r.bottom, x, r.bottom + 5);
         Segment(dc, penAxisDotted, x, r.bottom - gap, x, r.Top());
         Segment(dc, penAxisDotted, x, o.bottom - gap, x, o.Top());
@@ -156,7 +152,7 @@ struct Scales {
 
     bool OvertravelValid() const { return HasSpan(otSpan); }
     bool SpeedValid() const { return speedSpan != 0; }
-    int X(int64_t k) const { return Saturate(ot.left + int64_t{ot.width} * k / n); }
+    int X(int64_t k) const { return num::SaturateToInt32(ot.left + int64_t{ot.width} * k / n); }
     int OvertravelY(float v) const {
         return RowAbove(ot.bottom, (double{v} - otBottom) / otSpan * ot.height);
     }
@@ -241,7 +237,7 @@ private:
     int Crossing(int x, int64_t rise, int64_t run) const {
         if (run == 0) return x;
         const double back = static_cast<double>(rise) * spacing_ / static_cast<double>(run);
-        return Saturate(int64_t{x} - TruncClamped(back));
+        return num::SaturateToInt32(int64_t{x} - TruncClamped(back));
     }
 
     PenPath path_;

@@ -6,7 +6,7 @@
 #include "display/charts.h"
 #include "display/palette.h"
 #include "display/screen_layout.h"
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 #include "settings/settings.h"
 
 namespace {
@@ -42,7 +42,7 @@ void FillSpecBand(gdi::DC& dc) {
 
 void DrawSeparators(gdi::DC& dc) {
     const int W = screenLayout.screenWidth, H = screenLayout.screenHeight;
-    const int column = Frac(0.84, W), strip = gdi::TruncToInt(0.16 * H + 1);
+    const int column = Frac(0.84, W), strip = num::TruncToInt(0.16 * H + 1);
     dc.SelectPen(penFrameWide);
     Line(dc, column, 0, column, H);
     dc.SelectPen(penFrame);
@@ -90,7 +90,7 @@ void DrawCaptionsAndTitles(gdi::DC& dc) {
     Text(dc, gdi::TextAlign::Left, ot.left + 2, ot.Top() - 20, UnitCaption());
     Text(dc, gdi::TextAlign::Center, g.left + g.width / 2, g.Top() - 20, "Volts");
     Text(dc, gdi::TextAlign::Left, Frac(0.01, W), H / 70, "Last Measurement");
-    Text(dc, gdi::TextAlign::Left, gdi::TruncToInt(0.32 * W + 1), H / 70,
+    Text(dc, gdi::TextAlign::Left, num::TruncToInt(0.32 * W + 1), H / 70,
          "Alarms from the last 20 continuous strokes");
     dc.SetTextColor(colFrame);
     Text(dc, gdi::TextAlign::Center, middle, ot.Top() - 21, "Dome Overtravel");

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 
 ScreenLayout screenLayout;
 PanelState panelState;
 int64_t speedAxisMin = 0;
 
-int32_t Frac(double fraction, int32_t size) { return gdi::TruncToInt(fraction * size); }
+int32_t Frac(double fraction, int32_t size) { return num::TruncToInt(fraction * size); }
 
 void ComputeScreenLayout(int32_t W, int32_t H) {
     ScreenLayout& l = screenLayout;
@@ -33,9 +33,8 @@ namespace {
 
 // bottom - trunc(offset) - lift, saturated: an offset that saturates on its own must not wrap.
 int32_t RowAbove(int32_t bottom, double offset, int32_t lift = 0) {
-    const int64_t row = int64_t{bottom} - gdi::TruncToInt(offset) - lift;
-    return static_cast<int32_t>(std::clamp<int64_t>(row, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    const int64_t row = int64_t{bottom} - num::TruncToInt(offset) - lift;
+    return num::SaturateToInt32(row);
 }
 
 // Clamps the stored band into the chart as it is filled; false when it lies off the chart.

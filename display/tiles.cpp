@@ -6,7 +6,7 @@
 #include "acquisition/run_state.h"
 #include "display/palette.h"
 #include "display/screen_layout.h"
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 #include "settings/settings.h"
 
 std::optional<gdi::DC> memoryDC;
@@ -128,7 +128,7 @@ void RenderStatusTiles() {
     const ScreenLayout& l = screenLayout;
     const gdi::Size size = StatusTileSize();
     const int x = Frac(0.065, l.screenWidth);
-    const int y = gdi::TruncToInt(0.03 * l.screenHeight - 7);
+    const int y = num::TruncToInt(0.03 * l.screenHeight - 7);
     for (size_t i = 0; i < statusTiles.size(); ++i) {
         m.SelectBitmap(statusTiles[i]);
         if (kStatusLooks[i].good) {
@@ -153,16 +153,16 @@ int ValueTileIndex(float thou, int32_t unitsCode) {
     if (UnitOf(unitsCode) == DisplayUnit::Mm) {
         if (!(v * 0.0254 <= 1.245)) return -1;
         // Hundredths of a millimetre, rounded; the test above keeps it at most 124.
-        return std::min(VALUE_TILE_COUNT - 1, gdi::TruncToInt((v + 0.1968503) * 2.54));
+        return std::min(VALUE_TILE_COUNT - 1, num::TruncToInt((v + 0.1968503) * 2.54));
     }
-    const int rounded = gdi::TruncToInt(v + 0.5);
+    const int rounded = num::TruncToInt(v + 0.5);
     return rounded <= kTilesThou - 1 ? rounded : -1;
 }
 
 std::string ValueText(float thou, int32_t unitsCode) {
     const double v = thou;
     switch (UnitOf(unitsCode)) {
-        case DisplayUnit::Thou: return Format("%d thou", gdi::TruncToInt(v + 0.5));
+        case DisplayUnit::Thou: return Format("%d thou", num::TruncToInt(v + 0.5));
         case DisplayUnit::Inch: return Format("%.3f inch", v * 0.001);
         case DisplayUnit::Mm: return Format("%.2f mm", v * 0.0254);
     }

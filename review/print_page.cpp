@@ -10,7 +10,7 @@
 #include "display/charts.h"
 #include "display/palette.h"
 #include "display/screen_layout.h"
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/print.h"
 #include "review/review_page.h"
@@ -56,7 +56,7 @@ void DrawSpecBand(gdi::DC& dc, const ChartRect& p) {
     const double span = settings.graphRangeMax - zero;
     if (!std::isfinite(span) || span == 0) return;
     const auto row = [&](int32_t limit) {
-        return p.bottom - gdi::TruncToInt(p.height * (limit - zero) / span);
+        return p.bottom - num::TruncToInt(p.height * (limit - zero) / span);
     };
     int top = row(settings.specTopLimit), bottom = row(settings.specLowLimit);
     if (!(top < p.bottom && bottom > p.Top())) return;
@@ -158,8 +158,8 @@ bool PrintPage(CPrinterDC& dc) {
         const PrintTarget target;
         const gdi::SavedDC saved(dc);
         dc.SetMapMode(gdi::MapMode::Isotropic);
-        dc.SetViewportOrg(gdi::TruncToInt(w / 16.0), gdi::TruncToInt(h / 12.0));
-        dc.SetViewportExt(gdi::TruncToInt(0.91 * w), gdi::TruncToInt(0.91 * h));
+        dc.SetViewportOrg(num::TruncToInt(w / 16.0), num::TruncToInt(h / 12.0));
+        dc.SetViewportExt(num::TruncToInt(0.91 * w), num::TruncToInt(0.91 * h));
         dc.SetWindowExt(kPrintWindowExt.cx, kPrintWindowExt.cy);
         DrawPrintPage(dc);
     }

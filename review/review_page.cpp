@@ -9,7 +9,7 @@
 #include "display/charts.h"
 #include "display/palette.h"
 #include "display/screen_layout.h"
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 #include "settings/settings.h"
 
 namespace {
@@ -23,7 +23,7 @@ std::string Format(const char* format, Args... args) {
     return text;
 }
 
-int RoundedThou(float thou) { return gdi::TruncToInt(double{thou} + 0.5); }
+int RoundedThou(float thou) { return num::TruncToInt(double{thou} + 0.5); }
 
 // The review converts with 0.0254 mm per thou, unlike the Setup dialog's 40 thou per mm.
 double Millimetres(float thou) { return thou * 0.0254; }
@@ -85,7 +85,7 @@ void DrawSpecBand(gdi::DC& dc) {
 void DrawHeader(gdi::DC& dc, const ReviewTexts& texts) {
     const int H = screenLayout.screenHeight;
     const int x = screenLayout.overtravelChart.left;
-    const int y0 = gdi::TruncToInt(0.02 * H - 1);
+    const int y0 = num::TruncToInt(0.02 * H - 1);
     for (int i = 0; i < 3; ++i)
         Text(dc, gdi::TextAlign::Left, colFrame, x, y0 + i * (H / 22), texts.header[i]);
 }
@@ -100,8 +100,8 @@ void DrawLabels(gdi::DC& dc) {
     dc.SelectPen(penFrame);
     Text(dc, TextAlign::Center, colAxis, middle, sc.bottom + 25, "Stroke");
     Text(dc, TextAlign::Left, colAxis, oc.left + 2, oc.Top() - 20, UnitsCaption(settings.units));
-    Text(dc, TextAlign::Center, colFrame, gdi::TruncToInt(oc.left + oc.width - 0.14 * W),
-         gdi::TruncToInt(0.06 * H - 19), "Mean Overtravel");
+    Text(dc, TextAlign::Center, colFrame, num::TruncToInt(oc.left + oc.width - 0.14 * W),
+         num::TruncToInt(0.06 * H - 19), "Mean Overtravel");
     Text(dc, TextAlign::Center, colFrame, middle, oc.Top() - 21, "Dome Overtravel");
     Text(dc, TextAlign::Center, colFrame, middle, sc.Top() - 19, "Bodymaker Speed");
 }
@@ -123,15 +123,15 @@ void DrawMean(gdi::DC& dc, const gdi::Font& font, const std::string& mean) {
     const ChartRect& oc = screenLayout.overtravelChart;
     const int W = screenLayout.screenWidth, H = screenLayout.screenHeight;
     const int right = oc.left + oc.width;
-    const gdi::Rect box{gdi::TruncToInt(right - 0.28 * W), Frac(0.06, H), right, Frac(0.13, H)};
+    const gdi::Rect box{num::TruncToInt(right - 0.28 * W), Frac(0.06, H), right, Frac(0.13, H)};
     Box(dc, box.left, box.top, box.right, box.bottom);
     const gdi::Rect inside{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
     const gdi::SavedDC saved(dc);
     const gdi::Font fit = FontToFit(dc, font, mean, inside.Width() - 2 * kMargin);
     dc.SelectFont(fit);
     dc.IntersectClipRect(inside);
-    Text(dc, gdi::TextAlign::Center, colValueText, gdi::TruncToInt(right - 0.14 * W),
-         gdi::TruncToInt(0.07 * H + 1) + (font.Params().height - fit.Params().height) / 2,
+    Text(dc, gdi::TextAlign::Center, colValueText, num::TruncToInt(right - 0.14 * W),
+         num::TruncToInt(0.07 * H + 1) + (font.Params().height - fit.Params().height) / 2,
          mean);
 }
 
@@ -204,13 +204,13 @@ void DrawReview(gdi::DC& dc) {
     const ReviewTexts texts = FormatReviewTexts(openedMeasurement, settings.units);
 
     dc.SetBkMode(gdi::BkMode::Transparent);
-    FillNullPen(dc, 0, 0, W, gdi::TruncToInt(0.84 * H - 1), brushBackground);
+    FillNullPen(dc, 0, 0, W, num::TruncToInt(0.84 * H - 1), brushBackground);
     const gdi::Font header = ReviewHeaderFont(H);
     dc.SelectFont(header);
     DrawHeader(dc, texts);
 
     dc.SelectPen(penFrameWide);
-    const int separator = gdi::TruncToInt(0.16 * H + 1);
+    const int separator = num::TruncToInt(0.16 * H + 1);
     dc.MoveTo(0, separator);
     dc.LineTo(W, separator);
 
@@ -226,7 +226,7 @@ void DrawReview(gdi::DC& dc) {
     DrawMean(dc, header, texts.mean);
     DrawMaxMin(dc, Frac(0.885, W), oc.bottom - oc.height / 2 - 25, texts.maxOvertravel,
                texts.minOvertravel);
-    DrawMaxMin(dc, Frac(0.885, W), gdi::TruncToInt(sc.bottom - sc.height * 0.5 - 25),
+    DrawMaxMin(dc, Frac(0.885, W), num::TruncToInt(sc.bottom - sc.height * 0.5 - 25),
                texts.maxSpeed, texts.minSpeed);
 
     // The whole window, as the live screen's full redraw plots it.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/os/numeric.h"
+
 namespace {
 
 enum class Growth { UpToLimit, OnlyFromOne };
@@ -43,10 +45,6 @@ bool CountMinus(Accelerator& a, Growth g) {
     return false;
 }
 
-int32_t Saturate(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
 
 }  // namespace
 
@@ -72,7 +70,7 @@ uint32_t StrokesMinus(Accelerator& a, uint32_t shown) {
 int32_t SpeedMaxPlus(Accelerator& a, int32_t speedMax) {
     int64_t v = speedMax;
     if (CountPlus(a, Growth::OnlyFromOne)) v = v / a.step * a.step;
-    return Saturate(v + a.step);
+    return num::SaturateToInt32(v + a.step);
 }
 
 int32_t SpeedMaxMinus(Accelerator& a, int32_t speedMax, int32_t speedMin) {
@@ -80,7 +78,7 @@ int32_t SpeedMaxMinus(Accelerator& a, int32_t speedMax, int32_t speedMin) {
     if (CountMinus(a, Growth::OnlyFromOne)) v = (v + a.step / 2) / a.step * a.step;
     v -= a.step;
     if (v <= speedMin) v = int64_t{speedMin} + 1;
-    return Saturate(v);
+    return num::SaturateToInt32(v);
 }
 
 int32_t SpeedMinPlus(Accelerator& a, int32_t speedMin, int32_t speedMax) {
@@ -88,20 +86,20 @@ int32_t SpeedMinPlus(Accelerator& a, int32_t speedMin, int32_t speedMax) {
     if (CountPlus(a, Growth::OnlyFromOne)) v = v / a.step * a.step;
     v += a.step;
     if (v >= speedMax) v = int64_t{speedMax} - 1;
-    return Saturate(v);
+    return num::SaturateToInt32(v);
 }
 
 int32_t SpeedMinMinus(Accelerator& a, int32_t speedMin) {
     int64_t v = speedMin;
     if (CountMinus(a, Growth::OnlyFromOne)) v = (v + a.step / 2) / a.step * a.step;
-    return Saturate(v - a.step);
+    return num::SaturateToInt32(v - a.step);
 }
 
-int32_t LengthPlus(int32_t thou) { return Saturate(int64_t{thou} + 1); }
+int32_t LengthPlus(int32_t thou) { return num::SaturateToInt32(int64_t{thou} + 1); }
 
 int32_t LengthMinus(int32_t thou, LengthFloor floor) {
     switch (floor) {
-        case LengthFloor::None: return Saturate(int64_t{thou} - 1);
+        case LengthFloor::None: return num::SaturateToInt32(int64_t{thou} - 1);
         case LengthFloor::Zero: return thou <= 0 ? 0 : thou - 1;
         case LengthFloor::DoubleDome: return thou <= 2 ? 1 : thou - 1;
     }

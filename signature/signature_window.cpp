@@ -6,7 +6,7 @@
 
 #include "acquisition/run_state.h"
 #include "display/palette.h"
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/message_map.h"
 #include "resources/resources.h"
@@ -111,7 +111,7 @@ bool SignatureScaleValid(const SignatureScale& scale) {
 
 int SignatureRow(const SignatureScale& scale, double volts) {
     if (!SignatureScaleValid(scale)) return P.bottom;
-    return gdi::TruncToInt(P.bottom - (volts - scale.plotBottom) * P.height / scale.plotSpan);
+    return num::TruncToInt(P.bottom - (volts - scale.plotBottom) * P.height / scale.plotSpan);
 }
 
 // ---- Horizontal axis ------------------------------------------------------------------------
@@ -125,7 +125,7 @@ SignatureAxis ComputeSignatureAxis(int32_t n, int32_t lastSpeed) {
         // vectoriser from pairing them and dropping both roundings.
         a.range = static_cast<float>(n * 0.1);
         a.left = -a.range / 2;
-        a.step = gdi::TruncToInt64(a.range * 0.4);
+        a.step = num::TruncToInt64(a.range * 0.4);
         a.ticks = {-a.step, 0, a.step};
         return a;
     }
@@ -134,9 +134,9 @@ SignatureAxis ComputeSignatureAxis(int32_t n, int32_t lastSpeed) {
     // 300 cpm over 1000 samples spans exactly 180 degrees and not a hair less.
     a.range = static_cast<double>(n) * lastSpeed * 6 / 10000;
     a.left = -a.range / 2;
-    const int64_t g = gdi::TruncToInt64(a.range * kThird);
+    const int64_t g = num::TruncToInt64(a.range * kThird);
     a.step = g < 3 ? 1 : g < 6 ? 2 : g < 11 ? 5 : g < 21 ? 10 : g < 51 ? 20 : g < 101 ? 50 : 100;
-    const int64_t o = gdi::TruncToInt64(a.range / 2);
+    const int64_t o = num::TruncToInt64(a.range / 2);
     for (int64_t t = (-o / a.step) * a.step;
          t <= o && static_cast<int64_t>(a.ticks.size()) < SIGNATURE_MAX_TICKS; t += a.step)
         a.ticks.push_back(t);
@@ -145,7 +145,7 @@ SignatureAxis ComputeSignatureAxis(int32_t n, int32_t lastSpeed) {
 
 int SignatureColumn(const SignatureAxis& axis, double value) {
     if (!std::isfinite(axis.range) || axis.range == 0) return P.left;
-    return gdi::TruncToInt(P.left + (value - axis.left) * P.width / axis.range);
+    return num::TruncToInt(P.left + (value - axis.left) * P.width / axis.range);
 }
 
 // ---- Texts ----------------------------------------------------------------------------------

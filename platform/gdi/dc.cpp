@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/gdi/dc_state.h"
+#include "platform/os/numeric.h"
 
 namespace gdi {
 
@@ -37,10 +38,6 @@ int64_t MapAxis(int logical, int windowOrg, int viewportOrg, const Scale& s, int
     if (d < -raster::kMaxCoord) return -raster::kMaxCoord;
     if (d > raster::kMaxCoord) return raster::kMaxCoord;
     return static_cast<int64_t>(d);
-}
-
-int SaturateInt(int64_t v) {
-    return v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : static_cast<int>(v));
 }
 
 }  // namespace
@@ -140,10 +137,10 @@ void DC::SetViewportExt(int cx, int cy) {
 
 Point DC::LPtoDP(Point p) const {
     const raster::DevPoint d = s_->ToDevice(p.x, p.y);
-    return Point{SaturateInt(d.x), SaturateInt(d.y)};
+    return Point{num::SaturateToInt32(d.x), num::SaturateToInt32(d.y)};
 }
 
-int DC::ScaleLength(int logical) const { return SaturateInt(s_->LengthToDevice(logical)); }
+int DC::ScaleLength(int logical) const { return num::SaturateToInt32(s_->LengthToDevice(logical)); }
 
 // ---- Saved states ---------------------------------------------------------------------------
 

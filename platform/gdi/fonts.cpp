@@ -10,7 +10,7 @@
 #include <strings.h>
 #include <tuple>
 
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 
 namespace gdi::fonts {
 
@@ -125,7 +125,7 @@ constexpr int kMaxCellHeight = 2048;
 // Faces kept although no DC uses them at the moment, before unused ones are dropped.
 constexpr size_t kFaceCacheSoftLimit = 64;
 
-int RoundToInt(double v) { return TruncToInt(v < 0 ? v - 0.5 : v + 0.5); }
+int RoundToInt(double v) { return num::TruncToInt(v < 0 ? v - 0.5 : v + 0.5); }
 
 // Copies FreeType's rendered bitmap as 8-bit coverage, top row first.
 void CopyBitmap(const FT_Bitmap& bm, Glyph& g) {

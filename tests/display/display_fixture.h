@@ -23,7 +23,7 @@
 #include "display/screen_layout.h"
 #include "display/tiles.h"
 #include "platform/gdi/gdi.h"
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 #include "settings/settings.h"
 
 namespace display_test {

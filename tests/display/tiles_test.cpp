@@ -263,7 +263,7 @@ TEST_P(StatusTiles, CopiedToTheSlotAndErased) {
     EXPECT_EQ(At(at.x - 1, at.y), colWhite);
     EXPECT_EQ(At(at.x + size.cx, at.y), colWhite);
     EXPECT_EQ(At(at.x, at.y + size.cy), colWhite);
-    EXPECT_TRUE(TextAt(S(), at.x + Frac(0.065, W), at.y + gdi::TruncToInt(0.03 * H - 7),
+    EXPECT_TRUE(TextAt(S(), at.x + Frac(0.065, W), at.y + num::TruncToInt(0.03 * H - 7),
                        gdi::TextAlign::Center, SystemFont(), c.text, c.fill, c.word));
 
     // The erase fills (left - 1, top - 1) to (right + 3, bottom + 2) with the null pen.

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "platform/gdi/gdi.h"
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 #include "tests/gdi/pixels.h"
 
 namespace gdi::test {
@@ -26,7 +26,7 @@ void PrintTo(const Conversion& c, std::ostream* os) { *os << c.value << " -> " <
 class TruncToIntCases : public testing::TestWithParam<Conversion> {};
 
 TEST_P(TruncToIntCases, TruncatesTowardZeroAndSaturates) {
-    EXPECT_EQ(TruncToInt(GetParam().value), GetParam().expected) << GetParam().value;
+    EXPECT_EQ(num::TruncToInt(GetParam().value), GetParam().expected) << GetParam().value;
 }
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -42,11 +42,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Conversion{-2147483648.75, INT_MIN}, Conversion{-2147483647.5, -2147483647}));
 
 TEST(TruncToInt64, SaturatesAtItsOwnRange) {
-    EXPECT_EQ(TruncToInt64(1e19), INT64_MAX);
-    EXPECT_EQ(TruncToInt64(-1e19), INT64_MIN);
-    EXPECT_EQ(TruncToInt64(std::nan("")), 0);
-    EXPECT_EQ(TruncToInt64(-4e9 - 0.5), int64_t{-4000000000});
-    static_assert(TruncToInt(-2.5) == -2, "usable in constant expressions");
+    EXPECT_EQ(num::TruncToInt64(1e19), INT64_MAX);
+    EXPECT_EQ(num::TruncToInt64(-1e19), INT64_MIN);
+    EXPECT_EQ(num::TruncToInt64(std::nan("")), 0);
+    EXPECT_EQ(num::TruncToInt64(-4e9 - 0.5), int64_t{-4000000000});
+    static_assert(num::TruncToInt(-2.5) == -2, "usable in constant expressions");
+}
+
+TEST(SaturateToInt32, KeepsWhatFitsAndStopsAtTheEdges) {
+    const struct {
+        int64_t value;
+        int32_t expected;
+    } cases[] = {{0, 0}, {-5, -5}, {INT32_MAX, INT32_MAX}, {int64_t{INT32_MAX} + 1, INT32_MAX},
+                 {INT32_MIN, INT32_MIN}, {int64_t{INT32_MIN} - 1, INT32_MIN},
+                 {INT64_MAX, INT32_MAX}, {INT64_MIN, INT32_MIN}};
+    for (const auto& c : cases) EXPECT_EQ(num::SaturateToInt32(c.value), c.expected) << c.value;
 }
 
 // ---- The printed page -----------------------------------------------------------------------
@@ -54,8 +64,8 @@ TEST(TruncToInt64, SaturatesAtItsOwnRange) {
 // The page set-up of the print job: 91 % of the printable area, origin at 1/16 and 1/12.
 void MapPrintPage(DC& dc, int w, int h) {
     dc.SetMapMode(MapMode::Isotropic);
-    dc.SetViewportOrg(TruncToInt(w / 16.0), TruncToInt(h / 12.0));
-    dc.SetViewportExt(TruncToInt(0.91 * w), TruncToInt(0.91 * h));
+    dc.SetViewportOrg(num::TruncToInt(w / 16.0), num::TruncToInt(h / 12.0));
+    dc.SetViewportExt(num::TruncToInt(0.91 * w), num::TruncToInt(0.91 * h));
     dc.SetWindowExt(607, 683);
 }
 

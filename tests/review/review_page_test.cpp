@@ -11,7 +11,7 @@
 #include "app/process_records.h"
 #include "display/charts.h"
 #include "display/screen_layout.h"
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 #include "review/review_page.h"
 #include "tests/display/display_fixture.h"
 #include "tests/review/review_fixture.h"
@@ -23,7 +23,7 @@ using display_test::AllInRect;
 using display_test::CountInRect;
 using display_test::ScreenSize;
 using display_test::TextAt;
-using gdi::TruncToInt;
+using num::TruncToInt;
 
 class PageTest : public testing::Test {
 protected:

@@ -14,7 +14,7 @@
 #include "database/open_save.h"
 #include "display/charts.h"
 #include "display/screen_layout.h"
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 #include "platform/ui/app.h"
 #include "platform/ui/test_driver.h"
 #include "platform/ui/ui.h"
@@ -325,7 +325,7 @@ TEST_F(ReviewWindow, SetupRewritesTheFileAndTheScreenShowsTheNewBand) {
     const ChartRect& oc = screenLayout.overtravelChart;
     const double zero = screenLayout.zeroOffset, r = settings.graphRangeMax - zero;
     // The row of 25 thou: in the band up to 30 thou, above the band up to 15.
-    const int row = oc.bottom - gdi::TruncToInt(oc.height * (25 - zero) / r);
+    const int row = oc.bottom - num::TruncToInt(oc.height * (25 - zero) / r);
     CReviewDlg dlg;
     CRect setupRect;
     gdi::Color before{}, after{};

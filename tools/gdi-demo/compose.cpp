@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 
 namespace gdidemo {
 namespace {
@@ -60,7 +60,7 @@ void DrawTrace(DC& dc) {
     for (int x = c.left; x <= c.right; x += 6) {
         const double t = (x - c.left) / 40.0;
         const double y = 200.0 - 140.0 * std::exp(-t / 6.0) * std::sin(t * 1.3);
-        points.push_back(gdi::Point{x, gdi::TruncToInt(y)});
+        points.push_back(gdi::Point{x, num::TruncToInt(y)});
     }
     dc.SelectPen(Pen::Solid(1, kTrace));
     dc.Polyline(points);

@@ -15,7 +15,7 @@
 #include "platform/backend/backend.h"
 #include "platform/daq/device.h"
 #include "platform/daq/replay.h"
-#include "platform/gdi/numeric.h"
+#include "platform/os/numeric.h"
 #include "platform/os/clock.h"
 #include "platform/ui/app.h"
 #include "platform/ui/message_queue.h"
@@ -73,7 +73,7 @@ void StartUpState(const Settings& loaded, int width, int height) {
 // the screen is captured at the instant asked for, or when the recording has ended.
 bool RunMainWindow(const Settings& loaded, const ReplayOptions& options, std::string* error) {
     RegisterResources();
-    const int64_t atUs = options.atSeconds < 0 ? -1 : gdi::TruncToInt64(options.atSeconds * 1e6);
+    const int64_t atUs = options.atSeconds < 0 ? -1 : num::TruncToInt64(options.atSeconds * 1e6);
     bool captured = false;
     bool written = false;
     auto capture = [&] {

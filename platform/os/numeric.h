@@ -1,12 +1,12 @@
-// The one way a real number becomes an integer: truncation toward zero, saturated at the
-// integer's range, NaN to 0. A plain cast of NaN, an infinity or an out-of-range value is
-// undefined behaviour, so every conversion goes through here.
+// The one way a number becomes a narrower integer. From a real number: truncation toward zero,
+// saturated at the integer's range, NaN to 0 (a plain cast of NaN, an infinity or an
+// out-of-range value is undefined behaviour). From a wider integer: saturated at the range.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 
-namespace gdi {
+namespace num {
 
 template <typename Int>
 constexpr Int TruncTo(double v) {
@@ -24,4 +24,10 @@ constexpr Int TruncTo(double v) {
 constexpr int TruncToInt(double v) { return TruncTo<int>(v); }
 constexpr int64_t TruncToInt64(double v) { return TruncTo<int64_t>(v); }
 
-}  // namespace gdi
+constexpr int32_t SaturateToInt32(int64_t v) {
+    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace num
