@@ -9,6 +9,7 @@
 #include "acquisition/constants.h"
 #include "acquisition/engine.h"
 #include "acquisition/run_state.h"
+#include "display/draw_steps.h"
 #include "display/pen_path.h"
 #include "display/screen_layout.h"
 #include "platform/os/numeric.h"
@@ -53,12 +54,6 @@ std::string Format(const char* format, auto value) {
 }
 
 // ---- Axes -----------------------------------------------------------------------------------
-
-void Segment(gdi::DC& dc, const gdi::Pen& pen, int x0, int y0, int x1, int y1) {
-    dc.SelectPen(pen);
-    dc.MoveTo(x0, y0);
-    dc.LineTo(x1, y1);
-}
 
 std::string OvertravelLabel(int64_t v, int32_t step, DisplayUnit unit) {
     if (v == 0) return "0 ";

@@ -4,6 +4,7 @@
 
 #include "acquisition/run_state.h"
 #include "display/charts.h"
+#include "display/draw_steps.h"
 #include "display/palette.h"
 #include "display/screen_layout.h"
 #include "platform/os/numeric.h"
@@ -11,27 +12,9 @@
 
 namespace {
 
-void FillNullPen(gdi::DC& dc, int l, int t, int r, int b, const gdi::Brush& brush) {
-    dc.SelectPen(penNull);
-    dc.SelectBrush(brush);
-    dc.Rectangle(l, t, r, b);
-}
-
 void Line(gdi::DC& dc, int x0, int y0, int x1, int y1) {
     dc.MoveTo(x0, y0);
     dc.LineTo(x1, y1);
-}
-
-void Text(gdi::DC& dc, gdi::TextAlign align, int x, int y, const char* text) {
-    dc.SetTextAlign(align);
-    dc.TextOut(x, y, text);
-}
-
-// A frame drawn around a chart-like rectangle, two pixels wider on the left, three on the right.
-void Frame(gdi::DC& dc, const ChartRect& r) {
-    dc.SelectPen(penFrame);
-    dc.SelectBrush(brushPanel);
-    dc.Rectangle(r.left - 2, r.Top(), r.left + r.width + 3, r.bottom);
 }
 
 void FillSpecBand(gdi::DC& dc) {
@@ -135,7 +118,7 @@ void DrawPanels(gdi::DC& dc) {
     dc.SetBkMode(gdi::BkMode::Transparent);
     FillNullPen(dc, 0, ot.Top() - 20, l.screenWidth, l.speedChart.bottom + 10, brushBackground);
     DrawSeparators(dc);
-    for (const ChartRect* r : {&l.valueBox, &ot, &l.speedChart, &l.voltGauge}) Frame(dc, *r);
+    for (const ChartRect* r : {&l.valueBox, &ot, &l.speedChart, &l.voltGauge}) ChartFrame(dc, *r, brushPanel);
 
     const ChartRect& g = l.voltGauge;
     FillNullPen(dc, g.left - 1, panelState.gaugeBandBottom + 1, g.left + g.width + 3,
@@ -155,8 +138,8 @@ void ClearCharts(gdi::DC& dc) {
     const int left = ot.left - 30, right = ot.left + ot.width + 20;
     FillNullPen(dc, left, ot.Top() - 5, right, ot.bottom + 5, brushBackground);
     FillNullPen(dc, left, sp.Top() - 5, right, sp.bottom + 21, brushBackground);
-    Frame(dc, ot);
-    Frame(dc, sp);
+    ChartFrame(dc, ot, brushPanel);
+    ChartFrame(dc, sp, brushPanel);
     if (SpecBandVisible()) FillSpecBand(dc);
     // The wipe reaches the banner's lowest rows.
     if (!settings.protectionEnabled) {

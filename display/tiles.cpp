@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "acquisition/run_state.h"
+#include "display/draw_steps.h"
 #include "display/palette.h"
 #include "display/screen_layout.h"
 #include "platform/os/numeric.h"
@@ -65,13 +66,6 @@ constexpr int kTextMargin = 2;
 // of the value font's.
 int Lowered(const gdi::Font& font) {
     return (valueFont.Params().height - font.Params().height) / 2;
-}
-
-// Fills (l, t, r, b) with the null pen: the fill covers l..r-2 and t..b-2.
-void FillNullPen(gdi::DC& dc, const gdi::Rect& r, const gdi::Brush& brush) {
-    dc.SelectPen(penNull);
-    dc.SelectBrush(brush);
-    dc.Rectangle(r.left, r.top, r.right, r.bottom);
 }
 
 }  // namespace

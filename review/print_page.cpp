@@ -8,6 +8,7 @@
 #include "acquisition/engine.h"
 #include "acquisition/run_state.h"
 #include "display/charts.h"
+#include "display/draw_steps.h"
 #include "display/palette.h"
 #include "display/screen_layout.h"
 #include "platform/os/numeric.h"
@@ -32,23 +33,6 @@ gdi::Font PageFont(const char* face, int height, int weight, bool underline = fa
     return gdi::Font::Create(gdi::FontSpec{face, height, weight, false, underline});
 }
 
-void Text(gdi::DC& dc, TextAlign align, gdi::Color color, int x, int y, std::string_view text) {
-    if (text.empty()) return;
-    dc.SetTextAlign(align);
-    dc.SetTextColor(color);
-    dc.TextOut(x, y, text);
-}
-
-void Box(gdi::DC& dc, int l, int t, int r, int b) {
-    dc.SelectPen(penFrame);
-    dc.SelectBrush(brushPrintPanel);
-    dc.Rectangle(l, t, r, b);
-}
-
-void ChartFrame(gdi::DC& dc, const ChartRect& c) {
-    Box(dc, c.left - 2, c.Top(), c.left + c.width + 3, c.bottom);
-}
-
 // The overtravel chart's spec band, in floating point from the limits; left out when it lies
 // off the chart or the scale has no span. Unlike the screen's, it is not kept in panelState.
 void DrawSpecBand(gdi::DC& dc, const ChartRect& p) {
@@ -71,8 +55,8 @@ void DrawSpecBand(gdi::DC& dc, const ChartRect& p) {
 void StatisticsColumn(gdi::DC& dc, int x) {
     Text(dc, TextAlign::Right, colFrame, x, kMaxRow, "Max");
     Text(dc, TextAlign::Right, colFrame, x, kMinRow, "Min");
-    Box(dc, x + 5, kMaxRow - 6, x + 80, kMaxRow + 22);
-    Box(dc, x + 5, kMinRow - 6, x + 80, kMinRow + 22);
+    Box(dc, x + 5, kMaxRow - 6, x + 80, kMaxRow + 22, brushPrintPanel);
+    Box(dc, x + 5, kMinRow - 6, x + 80, kMinRow + 22, brushPrintPanel);
 }
 
 void StatisticsValues(gdi::DC& dc, int x, const std::string& max, const std::string& min) {
@@ -112,8 +96,8 @@ void DrawPrintPage(gdi::DC& dc) {
     for (int i = 0; i < 3; ++i)
         Text(dc, TextAlign::Center, colFrame, kMiddle, headerRows[i], texts.header[i]);
 
-    ChartFrame(dc, p);
-    ChartFrame(dc, q);
+    ChartFrame(dc, p, brushPrintPanel);
+    ChartFrame(dc, q, brushPrintPanel);
     DrawSpecBand(dc, p);
     UpdateAxisState();
     DrawChartAxes(dc);
@@ -129,7 +113,7 @@ void DrawPrintPage(gdi::DC& dc) {
     Text(dc, TextAlign::Center, colFrame, 212, 622, "Dome Overtravel");
     Text(dc, TextAlign::Center, colFrame, 402, 622, "Bodymaker Speed");
 
-    Box(dc, 180, 145, 400, 175);
+    Box(dc, 180, 145, 400, 175, brushPrintPanel);
     StatisticsColumn(dc, 170);
     dc.SelectFont(heading);
     Text(dc, TextAlign::Center, colValueText, kMiddle, 150, texts.mean);

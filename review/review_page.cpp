@@ -7,6 +7,7 @@
 #include "acquisition/run_state.h"
 #include "database/display_text.h"
 #include "display/charts.h"
+#include "display/draw_steps.h"
 #include "display/palette.h"
 #include "display/screen_layout.h"
 #include "platform/os/numeric.h"
@@ -47,31 +48,6 @@ std::string MeanText(const OpenedMeasurement& m, DisplayUnit unit) {
 
 // ---- Drawing --------------------------------------------------------------------------------
 
-void FillNullPen(gdi::DC& dc, int l, int t, int r, int b, const gdi::Brush& brush) {
-    dc.SelectPen(penNull);
-    dc.SelectBrush(brush);
-    dc.Rectangle(l, t, r, b);
-}
-
-void Box(gdi::DC& dc, int l, int t, int r, int b) {
-    dc.SelectPen(penFrame);
-    dc.SelectBrush(brushPanel);
-    dc.Rectangle(l, t, r, b);
-}
-
-// Two pixels wider than the chart on the left and three on the right, as on the live screen.
-void ChartFrame(gdi::DC& dc, const ChartRect& c) {
-    Box(dc, c.left - 2, c.Top(), c.left + c.width + 3, c.bottom);
-}
-
-void Text(gdi::DC& dc, gdi::TextAlign align, gdi::Color color, int x, int y,
-          std::string_view text) {
-    if (text.empty()) return;
-    dc.SetTextAlign(align);
-    dc.SetTextColor(color);
-    dc.TextOut(x, y, text);
-}
-
 // The live band's rule: computed and clamped into panelState, drawn only when it lies on the
 // chart (a scale without a span has no place for it).
 void DrawSpecBand(gdi::DC& dc) {
@@ -110,8 +86,8 @@ void DrawLabels(gdi::DC& dc) {
 void DrawMaxMin(gdi::DC& dc, int x, int y, const std::string& max, const std::string& min) {
     Text(dc, gdi::TextAlign::Right, colFrame, x, y, "Max");
     Text(dc, gdi::TextAlign::Right, colFrame, x, y + 34, "Min");
-    Box(dc, x + 5, y - 6, x + 80, y + 22);
-    Box(dc, x + 5, y + 28, x + 80, y + 56);
+    Box(dc, x + 5, y - 6, x + 80, y + 22, brushPanel);
+    Box(dc, x + 5, y + 28, x + 80, y + 56, brushPanel);
     Text(dc, gdi::TextAlign::Center, colValueText, x + 42, y, max);
     Text(dc, gdi::TextAlign::Center, colValueText, x + 42, y + 34, min);
 }
@@ -124,7 +100,7 @@ void DrawMean(gdi::DC& dc, const gdi::Font& font, const std::string& mean) {
     const int W = screenLayout.screenWidth, H = screenLayout.screenHeight;
     const int right = oc.left + oc.width;
     const gdi::Rect box{num::TruncToInt(right - 0.28 * W), Frac(0.06, H), right, Frac(0.13, H)};
-    Box(dc, box.left, box.top, box.right, box.bottom);
+    Box(dc, box.left, box.top, box.right, box.bottom, brushPanel);
     const gdi::Rect inside{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
     const gdi::SavedDC saved(dc);
     const gdi::Font fit = FontToFit(dc, font, mean, inside.Width() - 2 * kMargin);
@@ -214,8 +190,8 @@ void DrawReview(gdi::DC& dc) {
     dc.MoveTo(0, separator);
     dc.LineTo(W, separator);
 
-    ChartFrame(dc, oc);
-    ChartFrame(dc, sc);
+    ChartFrame(dc, oc, brushPanel);
+    ChartFrame(dc, sc, brushPanel);
     DrawSpecBand(dc);
 
     dc.SelectFont(SystemFont());

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "acquisition/run_state.h"
+#include "display/draw_steps.h"
 #include "display/palette.h"
 #include "platform/os/numeric.h"
 #include "platform/ui/dc.h"
@@ -38,12 +39,6 @@ std::string Format(const char* format, auto value) {
 
 void Enable(const CWnd& dlg, int id, BOOL enable) {
     if (CWnd* button = dlg.GetDlgItem(id)) button->EnableWindow(enable);
-}
-
-void Segment(gdi::DC& dc, const gdi::Pen& pen, int x0, int y0, int x1, int y1) {
-    dc.SelectPen(pen);
-    dc.MoveTo(x0, y0);
-    dc.LineTo(x1, y1);
 }
 
 // ---- Parts of the picture -------------------------------------------------------------------
