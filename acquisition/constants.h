@@ -3,9 +3,13 @@
 
 #include <cstdint>
 
+#include "platform/daq/board.h"
+
 inline constexpr int32_t RING_SIZE = 15872;          // codes in the board's ring
-inline constexpr int32_t SAMPLE_RATE = 10000;        // samples per second
-inline constexpr double VOLTS_PER_CODE = 0.00030517578125;  // +-10 V over 16 bits
+// The program's names for what every board gives: samples a second, and volts a code over the
+// +-10 V range.
+inline constexpr int32_t SAMPLE_RATE = daq::kSampleRate;
+inline constexpr double VOLTS_PER_CODE = daq::kVoltsPerCode;
 inline constexpr int32_t HISTORY_CAPACITY = 100001;  // strokes kept
 inline constexpr int32_t INITIAL_WINDOW_SIZE = 51;   // stroke axis after a reset
 inline constexpr int32_t NO_SPEED = -1;

@@ -13,36 +13,31 @@ bool Grows(const Accelerator& a, Growth g) {
     return g == Growth::OnlyFromOne ? a.step == 1 : a.step < STROKES_STEP_LIMIT;
 }
 
-// Counts a "+" press; true when this press multiplied the step.
-bool CountPlus(Accelerator& a, Growth g) {
-    if (a.plusCount == -1) {
-        a.plusCount = 0;
+// Counts a press of one button of a pair: its own count goes on and the other's starts again;
+// at the press `growsAt` in a row the step is multiplied by 10. True when this press did that.
+bool CountPress(Accelerator& a, Growth g, int32_t Accelerator::*own, int32_t Accelerator::*other,
+                int growsAt) {
+    if (a.*own == -1) {
+        a.*own = 0;
         a.step = 1;
     }
-    a.minusCount = -1;
-    ++a.plusCount;
-    if (a.plusCount == 10 && Grows(a, g)) {
-        a.plusCount = 0;
+    a.*other = -1;
+    ++(a.*own);
+    if (a.*own == growsAt && Grows(a, g)) {
+        a.*own = 0;
         a.step *= 10;
         return true;
     }
     return false;
 }
 
-// The "-" presses mirror the "+" ones, but the step grows at the eleventh press in a row.
+// "+" grows the step at the tenth press in a row, "-" at the eleventh.
+bool CountPlus(Accelerator& a, Growth g) {
+    return CountPress(a, g, &Accelerator::plusCount, &Accelerator::minusCount, 10);
+}
+
 bool CountMinus(Accelerator& a, Growth g) {
-    if (a.minusCount == -1) {
-        a.minusCount = 0;
-        a.step = 1;
-    }
-    a.plusCount = -1;
-    ++a.minusCount;
-    if (a.minusCount == 11 && Grows(a, g)) {
-        a.minusCount = 0;
-        a.step *= 10;
-        return true;
-    }
-    return false;
+    return CountPress(a, g, &Accelerator::minusCount, &Accelerator::plusCount, 11);
 }
 
 
