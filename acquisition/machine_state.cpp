@@ -93,7 +93,8 @@ StateLineText MakeStateLineText(const MachineStatus& s) {
             line.headline = "MEASURING";
             line.detail = GroupedCount(s.strokes) + (s.strokes == 1 ? " stroke" : " strokes") +
                           " since start";
-            if (s.lastStrokeWallUs != 0) line.detail += ", last at " + LocalClockText(s.lastStrokeWallUs);
+            if (s.lastStrokeWallUs != 0)
+                line.detail += ", last at " + LocalClockText(s.lastStrokeWallUs);
             break;
         case MachineState::PressStopped:
             line.headline = "PRESS STOPPED";

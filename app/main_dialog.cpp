@@ -195,13 +195,13 @@ void CMainDlg::PlaceLayout() {
     const int W = client.Width();
     const int H = client.Height();
     ComputeScreenLayout(W, H);
-    struct Place { int id; double left; };
-    const Place buttons[] = {{IDC_OPEN_SAVE, 0.10}, {IDC_DELETE_DATA, 0.24}, {IDC_SIGNATURE, 0.38},
-                             {IDC_SETUP, 0.52}, {IDC_CLOSE, 0.66}};
-    for (const Place& p : buttons) {
-        CWnd* b = GetDlgItem(p.id);
+    const int buttons[kButtonRowSlots] = {IDC_OPEN_SAVE, IDC_DELETE_DATA, IDC_SIGNATURE,
+                                          IDC_SETUP, IDC_CLOSE};
+    for (int slot = 0; slot < kButtonRowSlots; ++slot) {
+        CWnd* b = GetDlgItem(buttons[slot]);
         if (!b) continue;
-        b->MoveWindow(Frac(p.left, W), Frac(0.84, H), Frac(0.12, W), Frac(0.06, H));
+        const ButtonPlace p = ButtonRowPlace(slot, W, H);
+        b->MoveWindow(p.left, p.top, p.width, p.height);
         b->ShowWindow(SW_SHOW);
     }
 }

@@ -118,7 +118,8 @@ void DrawPanels(gdi::DC& dc) {
     dc.SetBkMode(gdi::BkMode::Transparent);
     FillNullPen(dc, 0, ot.Top() - 20, l.screenWidth, l.speedChart.bottom + 10, brushBackground);
     DrawSeparators(dc);
-    for (const ChartRect* r : {&l.valueBox, &ot, &l.speedChart, &l.voltGauge}) ChartFrame(dc, *r, brushPanel);
+    for (const ChartRect* r : {&l.valueBox, &ot, &l.speedChart, &l.voltGauge})
+        ChartFrame(dc, *r, brushPanel);
 
     const ChartRect& g = l.voltGauge;
     FillNullPen(dc, g.left - 1, panelState.gaugeBandBottom + 1, g.left + g.width + 3,

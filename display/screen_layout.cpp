@@ -74,6 +74,11 @@ bool ComputePanelBands(int32_t specTopLimit, int32_t specLowLimit, int32_t graph
     return ClampBand(p);
 }
 
+ButtonPlace ButtonRowPlace(int slot, int32_t width, int32_t height) {
+    static constexpr double kLefts[kButtonRowSlots] = {0.10, 0.24, 0.38, 0.52, 0.66};
+    return {Frac(kLefts[slot], width), Frac(0.84, height), Frac(0.12, width), Frac(0.06, height)};
+}
+
 int64_t SpeedAxisMin(int64_t speedMin, int64_t speedMax) {
     return speedMin - (speedMax - speedMin) / 25;
 }

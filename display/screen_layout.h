@@ -31,6 +31,14 @@ void ComputeScreenLayout(int32_t width, int32_t height);
 // zeroOffset for the graphRangeMax loaded at start-up; never recomputed afterwards.
 void ComputeZeroOffset(int32_t graphRangeMax);
 
+// The main window and the review window have a row of five buttons along the bottom, in the
+// same places: slot 0 is the leftmost.
+struct ButtonPlace {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+};
+inline constexpr int kButtonRowSlots = 5;
+ButtonPlace ButtonRowPlace(int slot, int32_t width, int32_t height);
+
 // trunc(fraction x size), each product computed in double precision on its own.
 int32_t Frac(double fraction, int32_t size);
 

@@ -74,7 +74,8 @@ void DrawStateLine(gdi::DC& dc, const StateLineText& line, int reservedRight) {
     if (line.detail.empty() || room < 20) return;
     const int detailHeight = height * 3 / 4;
     // The smallest font is taken whatever the width: what still does not fit stays in the box.
-    dc.IntersectClipRect(gdi::Rect{detailX, r.top + 1, r.right - pad - reservedRight, r.bottom - 1});
+    dc.IntersectClipRect(
+        gdi::Rect{detailX, r.top + 1, r.right - pad - reservedRight, r.bottom - 1});
     dc.SelectFont(DetailFont(dc, line.detail, room, detailHeight));
     const int detailY = y + (height - dc.GetTextExtent(line.detail).cy) / 2 + 1;
     dc.TextOut(detailX, detailY, line.detail);

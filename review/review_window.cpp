@@ -57,13 +57,13 @@ void CReviewDlg::PlaceLayout() {
                  SWP_SHOWWINDOW);
     const int W = screenLayout.screenWidth;
     const int H = screenLayout.screenHeight;
-    struct Place { int id; double left; };
-    const Place buttons[] = {{IDOK, 0.10}, {IDC_REVIEW_SIGNATURE, 0.24}, {IDC_REVIEW_SETUP, 0.38},
-                             {IDC_REVIEW_PRINT, 0.52}, {IDCANCEL, 0.66}};
-    for (const Place& p : buttons) {
-        CWnd* b = GetDlgItem(p.id);
+    const int buttons[kButtonRowSlots] = {IDOK, IDC_REVIEW_SIGNATURE, IDC_REVIEW_SETUP,
+                                          IDC_REVIEW_PRINT, IDCANCEL};
+    for (int slot = 0; slot < kButtonRowSlots; ++slot) {
+        CWnd* b = GetDlgItem(buttons[slot]);
         if (!b) continue;
-        b->MoveWindow(Frac(p.left, W), Frac(0.84, H), Frac(0.12, W), Frac(0.06, H));
+        const ButtonPlace p = ButtonRowPlace(slot, W, H);
+        b->MoveWindow(p.left, p.top, p.width, p.height);
         b->ShowWindow(SW_SHOW);
     }
 }
