@@ -47,6 +47,19 @@ void Remember(const CFolderChoiceDlg& dlg) {
     lastSelection.bodymaker = dlg.bodymaker.str();
 }
 
+// The bodymaker folder the Save or Open dialog chose, remembered for the next time; the "Error"
+// dialog when it cannot be used.
+std::optional<std::string> ChosenFolder(CWnd* owner, const CFolderChoiceDlg& dlg) {
+    Remember(dlg);
+    std::optional<std::string> folder =
+        ResolveDatabaseFolder({dlg.plant, dlg.line, dlg.bodymaker});
+    if (!folder) {
+        CSaveErrorDlg error(owner);
+        error.DoModal();
+    }
+    return folder;
+}
+
 bool StartsWithDot(const std::string& name) { return !name.empty() && name.front() == '.'; }
 
 // "name.otr" without its ".otr" (in any letter case).
@@ -99,14 +112,8 @@ bool SaveMeasurement(CWnd* owner) {
     if (HistoryEmpty(strokeHistory)) return true;
     CSaveDlg dlg(owner);
     if (dlg.DoModal() != IDOK) return false;
-    Remember(dlg);
-    const std::optional<std::string> folder =
-        ResolveDatabaseFolder({dlg.plant, dlg.line, dlg.bodymaker});
-    if (!folder) {
-        CSaveErrorDlg error(owner);
-        error.DoModal();
-        return false;
-    }
+    const std::optional<std::string> folder = ChosenFolder(owner, dlg);
+    if (!folder) return false;
     // The name and the date text inside come from one reading of the clock.
     const SaveInstant when = SaveInstantNow();
     const std::string path =
@@ -121,14 +128,8 @@ bool SaveMeasurement(CWnd* owner) {
 void OpenMeasurement(CWnd* owner) {
     COpenDlg dlg(owner);
     if (dlg.DoModal() != IDOK) return;
-    Remember(dlg);
-    const std::optional<std::string> folder =
-        ResolveDatabaseFolder({dlg.plant, dlg.line, dlg.bodymaker});
-    if (!folder) {
-        CSaveErrorDlg error(owner);
-        error.DoModal();
-        return;
-    }
+    const std::optional<std::string> folder = ChosenFolder(owner, dlg);
+    if (!folder) return;
     // Nothing is opened, and so nothing is thrown away, unless a measurement was loaded.
     if (dlg.fileName.IsEmpty()) return;
     int64_t size = 0;
