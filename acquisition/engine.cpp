@@ -7,7 +7,7 @@
 #include "acquisition/engine_screen.h"
 #include "acquisition/machine_state.h"
 #include "acquisition/run_state.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/os/numeric.h"
 #include "platform/os/clock.h"
 #include "settings/settings.h"

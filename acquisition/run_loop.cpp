@@ -6,7 +6,7 @@
 #include "acquisition/hardware_dialogs.h"
 #include "acquisition/machine_state.h"
 #include "acquisition/run_state.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/daq/cbw.h"
 #include "platform/daq/device.h"
 #include "platform/os/clock.h"

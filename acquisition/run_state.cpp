@@ -6,7 +6,7 @@
 #include "acquisition/engine_screen.h"
 #include "acquisition/machine_state.h"
 #include "acquisition/stroke_analyzer.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 
 SampleRing sampleRing;
 StrokeHistory strokeHistory;

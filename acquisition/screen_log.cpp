@@ -4,7 +4,7 @@
 
 #include "acquisition/engine.h"
 #include "acquisition/run_state.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "settings/settings.h"
 
 void ScreenLog::DrawPanels() { Add(ScreenEvent::Kind::DrawPanels); }

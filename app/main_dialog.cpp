@@ -16,7 +16,7 @@
 #include "signature/signature_window.h"
 #include "display/palette.h"
 #include "display/panels.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "display/state_line.h"
 #include "display/tiles.h"
 #include "platform/daq/cbw.h"
@@ -27,7 +27,7 @@
 #include "platform/ui/ui.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
-#include "settings/setup_apply.h"
+#include "setup/setup_apply.h"
 
 // ---- The run's drawing context ------------------------------------------------------------
 

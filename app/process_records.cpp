@@ -4,7 +4,7 @@
 #include "app/pin.h"
 #include "database/records.h"
 #include "display/charts.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "display/tiles.h"
 #include "settings/settings.h"
 

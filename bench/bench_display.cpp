@@ -8,7 +8,7 @@
 #include "acquisition/run_state.h"
 #include "display/charts.h"
 #include "display/panels.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/gdi/gdi.h"
 #include "settings/settings.h"
 

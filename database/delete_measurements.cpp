@@ -7,7 +7,7 @@
 #include "acquisition/run_loop.h"
 #include "acquisition/run_state.h"
 #include "acquisition/stroke_analyzer.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "resources/resources.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/gdi/gdi.h"
 
 // Fills (l, t, r, b) with the null pen: the fill covers l..r-2 and t..b-2.

@@ -4,7 +4,7 @@
 #include "acquisition/run_state.h"
 #include "display/charts.h"
 #include "display/panels.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "display/state_line.h"
 #include "display/tiles.h"
 #include "settings/settings.h"

@@ -5,7 +5,7 @@
 
 #include "display/palette.h"
 #include "display/panels.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 
 namespace {
 

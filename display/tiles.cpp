@@ -6,7 +6,7 @@
 #include "acquisition/run_state.h"
 #include "display/draw_steps.h"
 #include "display/palette.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/os/numeric.h"
 #include "settings/settings.h"
 

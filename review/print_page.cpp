@@ -10,7 +10,7 @@
 #include "display/charts.h"
 #include "display/draw_steps.h"
 #include "display/palette.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/os/numeric.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/print.h"

@@ -9,7 +9,7 @@
 #include "display/charts.h"
 #include "display/draw_steps.h"
 #include "display/palette.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/os/numeric.h"
 #include "settings/settings.h"
 

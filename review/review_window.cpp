@@ -4,14 +4,14 @@
 #include "database/open_save.h"
 #include "database/records.h"
 #include "display/palette.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/os/fatal.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/message_map.h"
 #include "resources/resources.h"
 #include "review/review_page.h"
-#include "settings/setup_apply.h"
+#include "setup/setup_apply.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "acquisition/constants.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/dialog.h"
 

@@ -10,7 +10,7 @@
 #include "app/process_records.h"
 #include "display/palette.h"
 #include "display/panels.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "display/tiles.h"
 #include "platform/daq/device.h"
 #include "platform/ui/app.h"

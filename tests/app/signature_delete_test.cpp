@@ -10,7 +10,7 @@
 #include "app/main_dialog.h"
 #include "database/records.h"
 #include "display/palette.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/daq/device.h"
 #include "platform/ui/app.h"
 #include "platform/ui/test_driver.h"

@@ -17,7 +17,7 @@
 #include "database/measurement_io.h"
 #include "database/open_save.h"
 #include "database/records.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/os/paths.h"
 #include "platform/ui/app.h"
 #include "platform/ui/on_screen_keyboard.h"

@@ -14,7 +14,7 @@
 #include "database/records.h"
 #include "display/charts.h"
 #include "display/palette.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/ui/app.h"
 #include "platform/ui/test_driver.h"
 #include "resources/resources.h"

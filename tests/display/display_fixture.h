@@ -20,7 +20,7 @@
 #include "display/live_screen.h"
 #include "display/palette.h"
 #include "display/panels.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "display/tiles.h"
 #include "platform/gdi/gdi.h"
 #include "platform/os/numeric.h"

@@ -8,7 +8,7 @@
 #include "acquisition/run_state.h"
 #include "acquisition/screen_log.h"
 #include "app/process_records.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "settings/settings.h"
 
 class EngineTest : public ::testing::Test {

@@ -13,7 +13,7 @@
 #include "app/process_records.h"
 #include "acquisition/run_state.h"
 #include "acquisition/screen_log.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/daq/device.h"
 #include "platform/daq/simulator.h"
 #include "platform/os/clock.h"

@@ -20,7 +20,7 @@
 #include "database/records.h"
 #include "display/charts.h"
 #include "display/palette.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/app.h"
 #include "platform/ui/controls.h"

@@ -10,7 +10,7 @@
 
 #include "app/process_records.h"
 #include "display/charts.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/os/numeric.h"
 #include "review/review_page.h"
 #include "tests/display/display_fixture.h"

@@ -13,7 +13,7 @@
 #include "database/measurement_file.h"
 #include "database/open_save.h"
 #include "display/charts.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/os/numeric.h"
 #include "platform/ui/app.h"
 #include "platform/ui/test_driver.h"

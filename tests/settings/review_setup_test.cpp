@@ -1,6 +1,6 @@
 // Setup opened from the review of a saved measurement: the live-only controls disabled, the
 // six display settings written into the measurement file's last 24 bytes, setup.stp untouched.
-#include "settings/setup_apply.h"
+#include "setup/setup_apply.h"
 #include "tests/settings/setup_fixture.h"
 
 namespace setuptest {

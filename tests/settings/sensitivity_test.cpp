@@ -5,8 +5,8 @@
 #include "acquisition/constants.h"
 #include "display/palette.h"
 #include "platform/daq/cbw.h"
-#include "settings/sensitivity_dialogs.h"
-#include "settings/setup_apply.h"
+#include "setup/sensitivity_dialogs.h"
+#include "setup/setup_apply.h"
 #include "tests/settings/setup_fixture.h"
 
 namespace setuptest {

@@ -7,7 +7,7 @@
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/tiles.h"
-#include "settings/setup_apply.h"
+#include "setup/setup_apply.h"
 #include "tests/settings/setup_fixture.h"
 
 namespace setuptest {

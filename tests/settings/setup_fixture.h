@@ -12,7 +12,7 @@
 
 #include "acquisition/run_state.h"
 #include "app/process_records.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/daq/device.h"
 #include "platform/ui/app.h"
 #include "platform/ui/test_driver.h"

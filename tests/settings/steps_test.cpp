@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "settings/setup_steps.h"
+#include "setup/setup_steps.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "acquisition/screen_log.h"
 #include "app/process_records.h"
 #include "display/palette.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/daq/device.h"
 #include "platform/daq/simulator.h"
 #include "platform/ui/app.h"

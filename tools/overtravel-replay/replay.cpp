@@ -11,7 +11,7 @@
 #include "acquisition/run_state.h"
 #include "acquisition/screen_log.h"
 #include "app/main_dialog.h"
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 #include "platform/backend/backend.h"
 #include "platform/daq/device.h"
 #include "platform/daq/replay.h"

@@ -1,4 +1,4 @@
-#include "settings/setup_apply.h"
+#include "setup/setup_apply.h"
 
 #include <algorithm>
 

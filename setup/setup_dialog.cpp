@@ -1,7 +1,7 @@
-#include "settings/setup_dialog.h"
+#include "setup/setup_dialog.h"
 
 #include "resources/resources.h"
-#include "settings/sensitivity_dialogs.h"
+#include "setup/sensitivity_dialogs.h"
 
 namespace {
 

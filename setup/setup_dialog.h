@@ -8,7 +8,7 @@
 
 #include "platform/ui/ui.h"
 #include "settings/settings.h"
-#include "settings/setup_steps.h"
+#include "setup/setup_steps.h"
 #include "settings/units.h"
 
 // The five length rows, each held as whole thou, as a shown real and as the box's text.

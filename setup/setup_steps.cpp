@@ -1,4 +1,4 @@
-#include "settings/setup_steps.h"
+#include "setup/setup_steps.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "settings/sensitivity_dialogs.h"
+#include "setup/sensitivity_dialogs.h"
 
 #include <cmath>
 #include <limits>

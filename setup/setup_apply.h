@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/gdi/gdi.h"
-#include "settings/setup_dialog.h"
+#include "setup/setup_dialog.h"
 
 // The main window's Setup after its press-again guard: marks the screen for a full redraw,
 // shows the dialog and applies it on "Save". `dc` draws on the main window. Returns the

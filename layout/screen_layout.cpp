@@ -1,4 +1,4 @@
-#include "display/screen_layout.h"
+#include "layout/screen_layout.h"
 
 #include <algorithm>
 #include <cmath>
