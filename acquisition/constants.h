@@ -31,5 +31,5 @@ inline uint32_t SlotBefore(uint32_t slot) {
 }
 
 inline float CodeToVolts(int32_t code) {
-    return static_cast<float>((code - 32768) * VOLTS_PER_CODE);
+    return static_cast<float>((code - daq::kZeroVoltCode) * VOLTS_PER_CODE);
 }

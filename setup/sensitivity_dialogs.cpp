@@ -23,7 +23,7 @@ double RingReadingVolts(const uint16_t* ring, int32_t index) {
     int32_t sum = 0;
     for (int32_t i = 0; i < kReadingSamples; ++i) sum += ring[RingOffset(index, -i)];
     const int32_t mean = sum / kReadingSamples;
-    return (mean - 32768) * VOLTS_PER_CODE;
+    return (mean - daq::kZeroVoltCode) * VOLTS_PER_CODE;
 }
 
 std::optional<int32_t> RunningScanIndex() {
