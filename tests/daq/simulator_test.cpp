@@ -12,6 +12,7 @@
 
 #include "platform/daq/scenario.h"
 #include "platform/daq/simulator.h"
+#include "tests/support/param_name.h"
 
 namespace {
 
@@ -185,7 +186,8 @@ TEST_P(SpikeTest, EverySpikeIsOneTheAnalyzerAccepts) {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, SpikeTest,
                          ::testing::Values("steady", "drift", "over-limit", "under-limit",
-                                           "double-dome", "missed", "stops", "baseline-drift"));
+                                           "double-dome", "missed", "stops", "baseline-drift"),
+                         testsupport::PrintedName());
 
 TEST(SimulatorTest, HeightFollowsOvertravelAndSensitivity) {
     const Stream normal = Simulate("steady", 5, 3, 2.6);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/display/display_fixture.h"
+#include "tests/support/param_name.h"
 
 namespace display_test {
 namespace {
@@ -110,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StrokeAxisCase{51, {0, 10, 20, 30, 40, 50}},
                     StrokeAxisCase{101, {0, 20, 40, 60, 80, 100}},
                     StrokeAxisCase{201, {0, 50, 100, 150, 200}},
-                    StrokeAxisCase{500, {0, 100, 200, 300, 400}}));
+                    StrokeAxisCase{500, {0, 100, 200, 300, 400}}),
+                         testsupport::PrintedName());
 
 struct SpeedTick {
     int value, y;
@@ -157,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {350, 471, "350 ", true}}},
         // speedAxisMin -4, span 104: zero has two blanks; the top has no grid line.
         SpeedAxisCase{0, 100, {{0, 572, "0  ", true}, {50, 517, "50 ", true},
-                               {100, 461, "100 ", false}}}));
+                               {100, 461, "100 ", false}}}),
+                         testsupport::PrintedName());
 
 struct OvertravelTick {
     int y;
@@ -208,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Inches label at left - W / 200, over the tick's last column.
         OvertravelAxisCase{UNITS_INCH, 56,
                            {{412, "0 "}, {372, "0.010 "}, {331, "0.020 "}, {291, "0.030 "},
-                            {250, "0.040 "}, {210, "0.050 "}, {169, "0.060 "}}}));
+                            {250, "0.040 "}, {210, "0.050 "}, {169, "0.060 "}}}),
+                         testsupport::PrintedName());
 
 // The tick of graphRangeMax marks the chart's top row, on every screen height and range.
 class TopTick : public ScreenFixture, public testing::WithParamInterface<ScreenSize> {};
@@ -232,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Heights, TopTick,
                                          ScreenSize{1280, 800}, ScreenSize{1152, 864},
                                          ScreenSize{1440, 900}, ScreenSize{1280, 1024},
                                          ScreenSize{1680, 1050}, ScreenSize{1920, 1080},
-                                         ScreenSize{1600, 1200}, ScreenSize{2560, 1440}));
+                                         ScreenSize{1600, 1200}, ScreenSize{2560, 1440}),
+                         testsupport::PrintedName());
 
 TEST_F(Axes1024, MillimetreAxisBelowSixteenThouHasThreeDecimals) {
     settings.units = UNITS_MM;
@@ -321,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FlatScale,
     testing::Values(FlatScaleCase{"SpeedMaxEqualsMin", 300, 300, 60, -0.6185567f, false, true},
                     FlatScaleCase{"RangeMaxEqualsZeroOffset", 240, 360, 0, 0.0f, true, false},
-                    FlatScaleCase{"ZeroOffsetNotANumber", 240, 360, 60, NAN, true, false}));
+                    FlatScaleCase{"ZeroOffsetNotANumber", 240, 360, 60, NAN, true, false}),
+                         testsupport::PrintedName());
 
 TEST_F(Axes1024, ExtremeSettingsStayBoundedAndExact) {
     settings.speedMin = INT32_MIN;
@@ -391,7 +397,8 @@ TEST_P(ClippedTrace, StopsAtTheClipRowAndResumesFromTheCrossing) {
 
 INSTANTIATE_TEST_SUITE_P(Edges, ClippedTrace,
                          testing::Values(ClipCase{"AboveTheRange", 100.0f, 170, 84, 115},
-                                         ClipCase{"BelowTheRange", -10.0f, 412, 87, 112}));
+                                         ClipCase{"BelowTheRange", -10.0f, 412, 87, 112}),
+                         testsupport::PrintedName());
 
 TEST_F(Traces, SpeedGapAfterAStopAndItsJoin) {
     for (int i = 0; i < 4; ++i) Stroke(20.0f, 300);  // row 517
@@ -485,7 +492,8 @@ TEST_P(TraceUnits, OvertravelRowByUnit) {
 
 INSTANTIATE_TEST_SUITE_P(Units, TraceUnits,
                          testing::Values(UnitRowCase{UNITS_THOU, 250}, UnitRowCase{UNITS_MM, 248},
-                                         UnitRowCase{UNITS_INCH, 250}));
+                                         UnitRowCase{UNITS_INCH, 250}),
+                         testsupport::PrintedName());
 
 TEST_F(Axes1024, NullDCStillKeepsThePlotState) {
     screen.SetDC(nullptr);

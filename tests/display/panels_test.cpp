@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/display/display_fixture.h"
+#include "tests/support/param_name.h"
 
 namespace display_test {
 namespace {
@@ -147,7 +148,8 @@ TEST_P(Panels, GaugeBandScaleAndNumbers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Panels, testing::ValuesIn(kLayouts));
+INSTANTIATE_TEST_SUITE_P(Screens, Panels, testing::ValuesIn(kLayouts),
+                         testsupport::PrintedName());
 
 // ---- Spec band (1024 x 768: chart rows 169 to 413, zero offset -0.6186) --------------
 
@@ -194,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BandCase{80, 5, 170, 391},      // above graphRangeMax: one below the top
                     BandCase{30, -10, 291, 412},    // below the axis: one above the bottom
                     BandCase{-5, -10, 1, 0},        // wholly below the chart
-                    BandCase{90, 70, 1, 0}));       // wholly above it
+                    BandCase{90, 70, 1, 0}),
+                         testsupport::PrintedName());       // wholly above it
 
 // ---- Sensor bar, through the engine's ShowSensorVoltage ------------------------------------
 
@@ -265,7 +268,8 @@ constexpr BarCase kBars[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SensorBar,
-                         testing::Combine(testing::ValuesIn(kLayouts), testing::ValuesIn(kBars)));
+                         testing::Combine(testing::ValuesIn(kLayouts), testing::ValuesIn(kBars)),
+                         testsupport::PrintedName());
 
 TEST_F(ScreenFixture, BarWithinOnePixelDrawsNothingAndKeepsSlotD) {
     StartScreen(1024, 768);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/display/display_fixture.h"
+#include "tests/support/param_name.h"
 
 namespace display_test {
 namespace {
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ValueCase{0.2f, UNITS_MM, 1, "0.01 mm"},
                     // Codes without a unit of their own are inches.
                     ValueCase{5.0f, 7, 5, "0.005 inch"},
-                    ValueCase{150.0f, -3, -1, "0.150 inch"}));
+                    ValueCase{150.0f, -3, -1, "0.150 inch"}),
+                         testsupport::PrintedName());
 
 // ---- On the screen (1024 x 768: value box left 61, bottom 105, width 194, height 59) ----------
 
@@ -98,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Units, ValueTileShown,
                                          ShownValue{UNITS_INCH, 0.4f, "0.000 inch", 46},
                                          ShownValue{UNITS_MM, 49.0f, "1.24 mm"},
                                          ShownValue{UNITS_MM, 0.0f, "0.00 mm"},
-                                         ShownValue{9, 42.0f, "0.042 inch", 46}));
+                                         ShownValue{9, 42.0f, "0.042 inch", 46}),
+                         testsupport::PrintedName());
 
 class ValueTextShown : public ValueBox, public testing::WithParamInterface<ShownValue> {};
 
@@ -121,7 +124,8 @@ TEST_P(ValueTextShown, DrawsTheText) {
 INSTANTIATE_TEST_SUITE_P(Units, ValueTextShown,
                          testing::Values(ShownValue{UNITS_THOU, 99.5f, "100 thou"},
                                          ShownValue{UNITS_INCH, 123.4f, "0.123 inch", 46},
-                                         ShownValue{UNITS_MM, 49.02f, "1.25 mm"}));
+                                         ShownValue{UNITS_MM, 49.02f, "1.25 mm"}),
+                         testsupport::PrintedName());
 
 // On every screen a value stays whole inside its box, tile or text, and leaves nothing outside
 // it for the next value to miss.
@@ -172,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WideValue{{800, 600}, UNITS_INCH, 100.0f},
                     WideValue{{1920, 1080}, UNITS_INCH, 450.0f},
                     WideValue{{1280, 1024}, UNITS_MM, 49.0f},
-                    WideValue{{1280, 1024}, UNITS_THOU, 1234.0f}));
+                    WideValue{{1280, 1024}, UNITS_THOU, 1234.0f}),
+                         testsupport::PrintedName());
 
 TEST_F(ValueBox, NoStrokeYetDrawsNothing) {
     Show(UNITS_THOU, -1.0f);
@@ -228,7 +233,8 @@ struct TileCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const TileCase& c) {
-    return out << c.word << " in slot " << "ABCD"[static_cast<int>(c.slot)];
+    return out << c.word << (c.fill == colAlarm ? " alarm" : " good") << " in slot "
+               << "ABCD"[static_cast<int>(c.slot)];
 }
 
 constexpr TileCase kTiles[] = {
@@ -274,7 +280,8 @@ TEST_P(StatusTiles, CopiedToTheSlotAndErased) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, StatusTiles,
-                         testing::Combine(testing::ValuesIn(kScreens), testing::ValuesIn(kTiles)));
+                         testing::Combine(testing::ValuesIn(kScreens), testing::ValuesIn(kTiles)),
+                         testsupport::PrintedName());
 
 TEST_F(ValueBox, AlarmStripEraseCoversSlotsAToC) {
     surface->Fill(colWhite);

@@ -22,6 +22,7 @@
 #include "platform/ui/wnd.h"
 #include "settings/settings.h"
 #include "tests/support/scratch_root.h"
+#include "tests/support/param_name.h"
 
 namespace {
 
@@ -251,8 +252,8 @@ struct RestartCase {
     int64_t atMs;
 };
 
-void PrintTo(const RestartCase& c, std::ostream* os) {
-    *os << (c.fault == daq::Fault::Stalled ? "stalled" : "unplugged") << " at " << c.atMs << " ms";
+std::ostream& operator<<(std::ostream& os, const RestartCase& c) {
+    return os << (c.fault == daq::Fault::Stalled ? "stalled" : "unplugged") << " at " << c.atMs << " ms";
 }
 
 class RunLoopRestartTest : public RunLoopTest, public ::testing::WithParamInterface<RestartCase> {};
@@ -302,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(StallsAndUnplugs, RunLoopRestartTest,
                                            RestartCase{daq::Fault::Stalled, 7'930},
                                            RestartCase{daq::Fault::Unplugged, 5'000},
                                            RestartCase{daq::Fault::Unplugged, 6'330},
-                                           RestartCase{daq::Fault::Unplugged, 7'960}));
+                                           RestartCase{daq::Fault::Unplugged, 7'960}),
+                         testsupport::PrintedName());
 
 TEST_F(RunLoopTest, BoardThatNeverDeliversKeepsTheWindowAnsweringAndProtectionDisarmed) {
     settings.protectionEnabled = 1;

@@ -10,6 +10,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/os/numeric.h"
 #include "tests/gdi/pixels.h"
+#include "tests/support/param_name.h"
 
 namespace gdi::test {
 namespace {
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Conversion{-kInf, INT_MIN}, Conversion{3e9, INT_MAX},
                     Conversion{-3e9, INT_MIN}, Conversion{2147483647.0, INT_MAX},
                     Conversion{2147483646.75, 2147483646}, Conversion{-2147483648.0, INT_MIN},
-                    Conversion{-2147483648.75, INT_MIN}, Conversion{-2147483647.5, -2147483647}));
+                    Conversion{-2147483648.75, INT_MIN}, Conversion{-2147483647.5, -2147483647}),
+                         [](const auto& info) { return testsupport::Name(info.param.value, info.param.expected); });
 
 TEST(TruncToInt64, SaturatesAtItsOwnRange) {
     EXPECT_EQ(num::TruncToInt64(1e19), INT64_MAX);

@@ -7,6 +7,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "tests/gdi/pixels.h"
+#include "tests/support/param_name.h"
 
 namespace gdi::test {
 namespace {
@@ -61,7 +62,8 @@ TEST_P(CellHeight, IsTheAskedHeight) {
     EXPECT_EQ(dc.GetTextExtent("Dome").cy, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Heights, CellHeight, testing::Values(8, 14, 16, 20, 33, 61, 120));
+INSTANTIATE_TEST_SUITE_P(Heights, CellHeight, testing::Values(8, 14, 16, 20, 33, 61, 120),
+                         testsupport::PrintedName());
 
 TEST(Metrics, NegativeHeightAsksForTheEmSize) {
     Surface surface(4, 4);

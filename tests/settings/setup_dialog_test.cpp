@@ -9,6 +9,7 @@
 #include "display/tiles.h"
 #include "setup/setup_apply.h"
 #include "tests/settings/setup_fixture.h"
+#include "tests/support/param_name.h"
 
 namespace setuptest {
 namespace {
@@ -211,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
         Invalid{IDC_SPEED_MAX, "99", "Please enter an integer between 100 and 999."},
         Invalid{IDC_SPEED_MAX, "fast", "Please enter an integer."},
         Invalid{IDC_SPEED_MIN, "999", "Please enter an integer between 0 and 998."},
-        Invalid{IDC_SPEED_MIN, "-1", "Please enter an integer between 0 and 998."}));
+        Invalid{IDC_SPEED_MIN, "-1", "Please enter an integer between 0 and 998."}),
+                         [](const auto& info) { return testsupport::Name(info.param.box, info.param.text); });
 
 TEST_F(SetupDialog, SpeedMaxPressedPast999IsRefusedOnSave) {
     settings.speedMax = 999;

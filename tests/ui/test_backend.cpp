@@ -10,6 +10,7 @@
 #include "platform/backend/backend.h"
 #include "platform/os/clock.h"
 #include "platform/ui/ui.h"
+#include "tests/support/param_name.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseSize,
                                            SizeCase{"1024x768x2", false, {}},
                                            SizeCase{"10x10", false, {}},
                                            SizeCase{"-5x700", false, {}},
-                                           SizeCase{"99999x700", false, {}}));
+                                           SizeCase{"99999x700", false, {}}),
+                         [](const auto& info) { return testsupport::Name(info.param.text); });
 
 struct EnvCase {
     const char* backend;     // null: unset
@@ -106,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         EnvCase{"sdl2", "1", nullptr, true, K::Sdl2, true, {}},
         EnvCase{"sdl2", "0", nullptr, true, K::Sdl2, false, {}},
         EnvCase{"x11", nullptr, nullptr, false, K::Sdl2, false, {}},
-        EnvCase{"offscreen", nullptr, "big", false, K::Offscreen, false, {}}));
+        EnvCase{"offscreen", nullptr, "big", false, K::Offscreen, false, {}}),
+    [](const auto& info) {
+        return testsupport::Name(info.param.backend, info.param.fullscreen, info.param.size);
+    });
 
 TEST(Offscreen, IsAScreenOfTheGivenSizeWithoutInput) {
     auto b = backend::Create({K::Offscreen, false, {}, "t"});

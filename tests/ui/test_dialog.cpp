@@ -1,11 +1,13 @@
 // Dialogs built from a template, run modally and driven as a person would drive them.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "platform/os/clock.h"
 #include "platform/ui/test_driver.h"
 #include "tests/ui/test_dialog_fixture.h"
+#include "tests/support/param_name.h"
 
 namespace {
 
@@ -134,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Invalid{IDC_COUNT, "0", "Please enter an integer between 1 and 50."},
                       Invalid{IDC_SIZE, "-3", "Please enter a positive integer."},
                       Invalid{IDC_SIZE, "100001", "Please enter an integer between 0 and 100000."},
-                      Invalid{IDC_GAIN, "2,5", "Please enter a number."}));
+                      Invalid{IDC_GAIN, "2,5", "Please enter a number."}),
+    [](const auto& info) { return testsupport::Name(info.param.box, info.param.text); });
 
 TEST(Dialog, ValidValuesAtTheBoundsPass) {
     ui::test::Session session;
@@ -148,6 +151,15 @@ TEST(Dialog, ValidValuesAtTheBoundsPass) {
 }
 
 enum class CancelBy { Button, Escape, CloseBox };
+
+std::ostream& operator<<(std::ostream& out, CancelBy by) {
+    switch (by) {
+        case CancelBy::Button: return out << "Button";
+        case CancelBy::Escape: return out << "Escape";
+        case CancelBy::CloseBox: return out << "CloseBox";
+    }
+    return out;
+}
 
 class DialogCancel : public ::testing::TestWithParam<CancelBy> {};
 
@@ -171,7 +183,8 @@ TEST_P(DialogCancel, ChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DialogCancel,
-                         ::testing::Values(CancelBy::Button, CancelBy::Escape, CancelBy::CloseBox));
+                         ::testing::Values(CancelBy::Button, CancelBy::Escape, CancelBy::CloseBox),
+                         testsupport::PrintedName());
 
 TEST(Dialog, TabVisitsTheUsableTabStopsInOrderAndEnterPressesTheDefault) {
     ui::test::Session session;
@@ -341,7 +354,12 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{MB_OKCANCEL, {VK_ESCAPE}, 0, IDCANCEL}, BoxCase{MB_YESNO, {VK_ESCAPE}, IDNO, IDNO},
         BoxCase{MB_YESNOCANCEL | MB_DEFBUTTON2, {VK_RETURN}, 0, IDNO},
         BoxCase{MB_RETRYCANCEL | MB_ICONQUESTION, {}, IDRETRY, IDRETRY},
-        BoxCase{MB_ABORTRETRYIGNORE | MB_ICONSTOP, {VK_TAB, VK_TAB, VK_RETURN}, 0, IDIGNORE}));
+        BoxCase{MB_ABORTRETRYIGNORE | MB_ICONSTOP, {VK_TAB, VK_TAB, VK_RETURN}, 0, IDIGNORE}),
+    [](const auto& info) {
+        std::ostringstream keys;
+        for (int k : info.param.keys) keys << k << ' ';
+        return testsupport::Name(info.param.type, keys.str(), info.param.clickId);
+    });
 
 TEST(MessageBox, ShowsItsTextWithTheApplicationNameAsCaption) {
     ui::test::Session session;

@@ -12,6 +12,7 @@
 #include "platform/ui/test_driver.h"
 #include "platform/ui/ui.h"
 #include "tests/ui/test_dialog_fixture.h"
+#include "tests/support/param_name.h"
 
 namespace {
 
@@ -54,6 +55,10 @@ struct Call {
     const char* file;
 };
 
+std::string CallName(const testing::TestParamInfo<Call>& info) {
+    return testsupport::Name(info.param.verb, info.param.file);
+}
+
 class ShellOpens : public ::testing::TestWithParam<Call> {};
 
 TEST_P(ShellOpens, TheKeyboardShownOnTopWithoutTakingTheFocus) {
@@ -82,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Call{"open", kOsk}, Call{"open", "c:\\windows\\system32\\OSK.EXE"},
                       Call{"Open", "C:/Windows/System32/osk.exe"},
                       Call{nullptr, "\\Windows\\System32\\osk.exe"},
-                      Call{"", "C:\\Windows\\Temp\\..\\System32\\.\\osk.exe"}));
+                      Call{"", "C:\\Windows\\Temp\\..\\System32\\.\\osk.exe"}),
+    CallName);
 
 class ShellRefuses : public ::testing::TestWithParam<Call> {};
 
@@ -102,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Calls, ShellRefuses,
                                            Call{"open", "osk.exe"}, Call{"open", "/bin/sh"},
                                            Call{"open", ""}, Call{"open", nullptr},
                                            Call{"edit", kOsk}, Call{"runas", kOsk},
-                                           Call{"openx", kOsk}));
+                                           Call{"openx", kOsk}),
+                         CallName);
 
 TEST(Shell, WithoutAWindowSystemFailsAndTheKeyboardGoesWithIt) {
     {
@@ -145,7 +152,8 @@ TEST_P(KeyboardLayout, SitsAtTheBottomWithFingerSizedKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, KeyboardLayout,
                          ::testing::Values(gdi::Size{1024, 768}, gdi::Size{800, 600},
-                                           gdi::Size{1920, 1080}));
+                                           gdi::Size{1920, 1080}),
+                         testsupport::SizeName());
 
 TEST(OnScreenKeyboard, KeysAreRaisedFramesOnTheFaceColourAndShiftSinksAndCapitalises) {
     ui::test::Session session;
@@ -257,7 +265,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Keys{{"Shift", "Shift", "n"}, "n"}, Keys{{"a", "b", "Backspace"}, "a"},
                       Keys{{"Backspace"}, ""},  // removes the selection
                       Keys{{"x", "Space", "_", ".", "&", "(", "9", ")"}, "x _.&(9)"},
-                      Keys{{"Shift", "7"}, "7"}));
+                      Keys{{"Shift", "7"}, "7"}),
+    [](const auto& info) {
+        std::string keys;
+        for (const std::string& label : info.param.labels) keys += label + " ";
+        return testsupport::Name(keys);
+    });
 
 TEST(OnScreenKeyboard, TabAndShiftTabMoveTheFocusAsTheKeysDo) {
     ui::test::Session session;
@@ -349,7 +362,18 @@ INSTANTIATE_TEST_SUITE_P(
                {Input::MouseMove, "k"},
                {Input::MouseUp, "k"}},
               "k"},
-        Slide{{{Input::MouseDown, "k"}, {Input::Quit, "k"}, {Input::MouseUp, "k"}}, "Line 3"}));
+        Slide{{{Input::MouseDown, "k"}, {Input::Quit, "k"}, {Input::MouseUp, "k"}}, "Line 3"}),
+    [](const auto& info) {
+        std::string steps;
+        for (const Step& st : info.param.steps) {
+            steps += st.kind == Input::MouseDown ? "down "
+                     : st.kind == Input::MouseMove ? "move "
+                     : st.kind == Input::MouseUp   ? "up "
+                                                   : "cancel ";
+            steps += std::string(st.key) + " ";
+        }
+        return testsupport::Name(steps);
+    });
 
 TEST(OnScreenKeyboard, AFingerInTheGapBetweenKeysHitsTheNearest) {
     ui::test::Session session;
@@ -372,6 +396,15 @@ TEST(OnScreenKeyboard, AFingerInTheGapBetweenKeysHitsTheNearest) {
 // ---- Opening and closing ----------------------------------------------------------------------
 
 enum class CloseBy { Key, CloseBox, SystemMenu };
+
+std::ostream& operator<<(std::ostream& out, CloseBy by) {
+    switch (by) {
+        case CloseBy::Key: return out << "Key";
+        case CloseBy::CloseBox: return out << "CloseBox";
+        case CloseBy::SystemMenu: return out << "SystemMenu";
+    }
+    return out;
+}
 
 class KeyboardClose : public ::testing::TestWithParam<CloseBy> {};
 
@@ -420,7 +453,8 @@ TEST_P(KeyboardClose, RemovesTheWindowAndLeavesTheDialogAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, KeyboardClose,
-                         ::testing::Values(CloseBy::Key, CloseBy::CloseBox, CloseBy::SystemMenu));
+                         ::testing::Values(CloseBy::Key, CloseBy::CloseBox, CloseBy::SystemMenu),
+                         testsupport::PrintedName());
 
 // A plain white top-level window.
 class Sheet : public CWnd {};
@@ -449,7 +483,11 @@ INSTANTIATE_TEST_SUITE_P(Windows, MakesRoom,
                                            Room{{200, 100, 800, 622}, true},   // up to the top
                                            Room{{200, 100, 800, 623}, false},  // too tall
                                            Room{{0, 0, 1024, 768}, false},
-                                           Room{{200, 100, 800, 522}, false}));  // clear of it
+                                           Room{{200, 100, 800, 522}, false}),  // clear of it
+                         [](const auto& info) {
+                             const CRect& w = info.param.window;
+                             return testsupport::Name(w.left, w.top, w.right, w.bottom);
+                         });
 
 TEST(OnScreenKeyboard, OpeningAgainBringsTheOneKeyboardToTheFront) {
     ui::test::Session session;

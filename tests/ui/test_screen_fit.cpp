@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/backend/screen_fit.h"
+#include "tests/support/param_name.h"
 
 namespace {
 
@@ -32,7 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{{1920, 1080}, {1920, 1050}, {27, 0, 1893, 1050}},
                       PlaceCase{{1024, 768}, {2048, 768}, {512, 0, 1536, 768}},
                       PlaceCase{{1024, 768}, {1024, 1000}, {0, 116, 1024, 884}},
-                      PlaceCase{{800, 600}, {1600, 1200}, {0, 0, 1600, 1200}}));
+                      PlaceCase{{800, 600}, {1600, 1200}, {0, 0, 1600, 1200}}),
+    [](const auto& info) {
+        return testsupport::Name(testsupport::SizeText(info.param.screen), "in", testsupport::SizeText(info.param.window));
+    });
 
 // A screen whose every pixel holds its own coordinates, so that a window pixel names the
 // screen pixel it shows.
@@ -106,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair<gdi::Size, gdi::Size>{{320, 240}, {301, 215}},
                       std::pair<gdi::Size, gdi::Size>{{320, 240}, {333, 250}},
                       std::pair<gdi::Size, gdi::Size>{{320, 240}, {700, 240}},
-                      std::pair<gdi::Size, gdi::Size>{{320, 240}, {97, 300}}));
+                      std::pair<gdi::Size, gdi::Size>{{320, 240}, {97, 300}}),
+    [](const auto& info) {
+        return testsupport::Name(testsupport::SizeText(info.param.first), "in", testsupport::SizeText(info.param.second));
+    });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/ui/test_driver.h"
 #include "platform/ui/ui.h"
 #include "tests/ui/test_dialog_fixture.h"
+#include "tests/support/param_name.h"
 
 namespace {
 
@@ -324,7 +325,8 @@ TEST_P(Metrics, FollowTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Metrics,
-                         ::testing::Values(gdi::Size{1024, 768}, gdi::Size{1920, 1080}));
+                         ::testing::Values(gdi::Size{1024, 768}, gdi::Size{1920, 1080}),
+                         testsupport::SizeName());
 
 // ---- Idle, actions and virtual time ----------------------------------------------------------
 
