@@ -32,7 +32,8 @@ TEST(MeasurementName, UsesTheEnglishMonthAndOneInstant) {
 TEST(MeasurementName, OnlyTheFixedTailBecomesADateText) {
     EXPECT_EQ(DateTextFromFileName("x 01 Jan 2020 235959.OTR"), "01 Jan 2020, 23:59");
     EXPECT_EQ(DateTextFromFileName("01 Jan 2020 235959.otr"), "01 Jan 2020, 23:59");
-    for (const char* name : {"test.otr", ".otr", "", "BM1 05 Xyz 2004 143022.otr",
+    for (const char* name : {"test.otr", ".otr", "", "1 Jan 2020 235959.otr",
+                             "BM1 05 Xyz 2004 143022.otr",
                              "BM1 05 Mar 2004 14302a.otr", "BM1 05 Mar 2004 143022.txt",
                              "BM1 05-Mar 2004 143022.otr"})
         EXPECT_EQ(DateTextFromFileName(name), std::nullopt) << name;

@@ -26,6 +26,9 @@ TEST(AxisSteps, StrokeAxisTakesOneTwoOrFiveTimesAPowerOfTenAtLeastQ) {
         {51, 768, 10},  {101, 768, 20}, {201, 768, 50},       {500, 768, 100},
         {71, 768, 10},  {15, 768, 2},   {2, 768, 1},          {100001, 1440, 10000},
         {51, 50, 100},  // narrower than 100 pixels: the divisor is still 1
+        // q = windowSize / 7 on each side of the factors 1, 2 and 5.
+        {7, 768, 1},    {77, 768, 20},  {21, 768, 5},         {35, 768, 5},
+        {42, 768, 10},
         {0, 768, 1},    {-7, 768, 1},
     };
     for (const Case& c : cases) {
@@ -55,6 +58,8 @@ TEST(AxisSteps, OvertravelAxisBySpanAndUnit) {
         {80, DisplayUnit::Thou, 20},  {60.6, DisplayUnit::Inch, 10}, {7.9, DisplayUnit::Mm, 1},
         {8, DisplayUnit::Mm, 2},      {16, DisplayUnit::Mm, 4},     {31.9, DisplayUnit::Mm, 4},
         {32, DisplayUnit::Mm, 8},     {60.6, DisplayUnit::Mm, 8},   {64, DisplayUnit::Mm, 20},
+        {15.9, DisplayUnit::Thou, 2}, {15.9, DisplayUnit::Mm, 2},   {79.9, DisplayUnit::Thou, 10},
+        {63.9, DisplayUnit::Mm, 8},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OvertravelAxisStep(c.span, c.unit), c.step)
@@ -237,6 +242,31 @@ INSTANTIATE_TEST_SUITE_P(Heights, TopTick,
                                          ScreenSize{1440, 900}, ScreenSize{1280, 1024},
                                          ScreenSize{1680, 1050}, ScreenSize{1920, 1080},
                                          ScreenSize{1600, 1200}, ScreenSize{2560, 1440}),
+                         testsupport::PrintedName());
+
+// An axis draws at most 10000 ticks. With a tick every thou from zero, a graphRangeMax of 9999
+// is the 10000th and still marks the chart's top row; 10000 would be the 10001st.
+struct CeilingCase {
+    int32_t top;
+    const char* topTick;
+};
+
+std::ostream& operator<<(std::ostream& out, const CeilingCase& c) { return out << c.top; }
+
+class TickCeiling : public Axes1024, public testing::WithParamInterface<CeilingCase> {};
+
+TEST_P(TickCeiling, StopsTheOvertravelAxisAtTenThousandTicks) {
+    settings.graphRangeMax = GetParam().top;
+    screenLayout.zeroOffset = static_cast<float>(GetParam().top - 7);  // span 7: step 1
+    FirstPaint();
+    const ChartRect& r = screenLayout.overtravelChart;
+    EXPECT_EQ(RowPattern(S(), r.Top(), colAxis, r.left - 6, r.left - 3), GetParam().topTick);
+    EXPECT_EQ(RowPattern(S(), r.bottom - 210, colAxis, r.left - 6, r.left - 3), "###")
+        << "the tick one thou below the top";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, TickCeiling,
+                         testing::Values(CeilingCase{9999, "###"}, CeilingCase{10000, "..."}),
                          testsupport::PrintedName());
 
 TEST_F(Axes1024, MillimetreAxisBelowSixteenThouHasThreeDecimals) {

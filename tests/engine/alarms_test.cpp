@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine_fixture.h"
 #include "platform/daq/cbw.h"
 #include "platform/daq/device.h"
+#include "tests/support/param_name.h"
 
 namespace {
 
@@ -21,17 +23,23 @@ std::string Banners() {
     return s;
 }
 
-TEST_F(AlarmsTest, ClassifiesAgainstTheLimitsAsRealNumbers) {
-    struct Case { float overtravel; const char* banners; };
-    const Case cases[] = {
-        {30.0f, "I"}, {30.01f, "O"}, {5.0f, "I"}, {4.99f, "U"}, {0.0f, "U"}, {100.0f, "O"},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        Strokes(1, c.overtravel);
-        EXPECT_EQ(Banners(), c.banners) << c.overtravel;
-    }
+struct LimitCase {
+    float overtravel;
+    const char* banners;
+};
+
+class LimitsTest : public EngineTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(LimitsTest, ClassifiesAgainstTheLimitsAsRealNumbers) {
+    Strokes(1, GetParam().overtravel);
+    EXPECT_EQ(Banners(), GetParam().banners);
 }
+
+INSTANTIATE_TEST_SUITE_P(Overtravel, LimitsTest,
+                         ::testing::Values(LimitCase{30.0f, "I"}, LimitCase{30.01f, "O"},
+                                           LimitCase{5.0f, "I"}, LimitCase{4.99f, "U"},
+                                           LimitCase{0.0f, "U"}, LimitCase{100.0f, "O"}),
+                         [](const auto& info) { return testsupport::Name(info.param.overtravel); });
 
 TEST_F(AlarmsTest, BannerHoldsThroughTwentyStrokesAndGoesAtTheTwentyFirst) {
     Strokes(1, 40);
@@ -54,16 +62,27 @@ TEST_F(AlarmsTest, UnderSpecShownWhileOverSpecKeepsOverSpecAndItsHold) {
     EXPECT_EQ(Banners(), "I");
 }
 
-TEST_F(AlarmsTest, DoubleDomeIsAJumpOverTheSensitivity) {
-    struct Case { float first, second; bool dome; };
-    const Case cases[] = {{10, 12, false}, {10, 12.5f, true}, {20, 10, false}};
-    for (const Case& c : cases) {
-        SetUp();
-        Strokes(2, c.first);
-        Strokes(1, c.second);
-        EXPECT_EQ(alarmState.doubleDomeShown, c.dome) << c.first << " " << c.second;
-    }
-    SetUp();
+struct DomeCase {
+    float first, second;
+    bool dome;
+};
+
+class DoubleDomeTest : public EngineTest, public ::testing::WithParamInterface<DomeCase> {};
+
+TEST_P(DoubleDomeTest, IsAJumpOverTheSensitivity) {
+    Strokes(2, GetParam().first);
+    Strokes(1, GetParam().second);
+    EXPECT_EQ(alarmState.doubleDomeShown, GetParam().dome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jumps, DoubleDomeTest,
+                         ::testing::Values(DomeCase{10, 12, false}, DomeCase{10, 12.5f, true},
+                                           DomeCase{20, 10, false}),
+                         [](const auto& info) {
+                             return testsupport::Name(info.param.first, "to", info.param.second);
+                         });
+
+TEST_F(AlarmsTest, FirstStrokeAfterAResetIsNeverADoubleDome) {
     runState.previousOvertravel = 0;
     Strokes(1, 25);
     EXPECT_FALSE(alarmState.doubleDomeShown) << "the first stroke after a reset never is one";
@@ -125,23 +144,34 @@ TEST_F(AlarmsTest, BarShrinkRepaintsTheGaugeInItsOwnColours) {
     EXPECT_EQ(fills, expected);
 }
 
-TEST_F(AlarmsTest, RingTurnWithTwoVibrationsRecordsAZeroStroke) {
-    for (bool showZero : {true, false}) {
-        SetUp();
-        settings.showZeroOvertravel = showZero;
-        runState.vibrationCount = 2;
-        strokeAnalyzer.vibrationPeakIndex = 100;
-        EXPECT_EQ(CheckRingTurn(2.0f), showZero);
-        EXPECT_EQ(strokeHistory.writeIndex, showZero ? 1u : 0u);
-        EXPECT_EQ(runState.vibrationCount, 0);
-        if (showZero) {
-            EXPECT_FLOAT_EQ(strokeHistory.overtravel[0], 0);
-            EXPECT_EQ(strokeHistory.speed[0], NO_SPEED);
-            EXPECT_TRUE(runState.signatureAvailable);
-            EXPECT_EQ(Banners(), "U") << "a zero stroke is classified like any other";
-        }
+// A ring turn without a stroke: two vibrations or more make a zero stroke when the settings
+// show them; fewer carry over to the next turn.
+class RingTurnTest : public EngineTest,
+                     public ::testing::WithParamInterface<std::tuple<int32_t, bool>> {};
+
+TEST_P(RingTurnTest, WithVibrationsRecordsAZeroStroke) {
+    const auto [vibrations, showZero] = GetParam();
+    settings.showZeroOvertravel = showZero;
+    runState.vibrationCount = vibrations;
+    strokeAnalyzer.vibrationPeakIndex = 100;
+    const bool zeroStroke = showZero && vibrations >= 2;
+    EXPECT_EQ(CheckRingTurn(2.0f), zeroStroke);
+    EXPECT_EQ(strokeHistory.writeIndex, zeroStroke ? 1u : 0u);
+    EXPECT_EQ(runState.vibrationCount, vibrations >= 2 ? 0 : vibrations);
+    if (zeroStroke) {
+        EXPECT_FLOAT_EQ(strokeHistory.overtravel[0], 0);
+        EXPECT_EQ(strokeHistory.speed[0], NO_SPEED);
+        EXPECT_TRUE(runState.signatureAvailable);
+        EXPECT_EQ(Banners(), "U") << "a zero stroke is classified like any other";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Vibrations, RingTurnTest,
+                         ::testing::Combine(::testing::Values(0, 1, 2, 3), ::testing::Bool()),
+                         [](const auto& info) {
+                             return testsupport::Name(std::get<0>(info.param), "vibrations",
+                                                      std::get<1>(info.param) ? "shown" : "hidden");
+                         });
 
 TEST_F(AlarmsTest, SignatureCaptureTakesTheSamplesAroundThePeakAcrossTheRingEnd) {
     for (int32_t i = 0; i < RING_SIZE; ++i) sampleRing.codes[i] = uint16_t(i);
@@ -176,6 +206,15 @@ TEST(SpeedTest, MissedStrokesAreCorrected) {
         {15000, 1128, 300, false, 300},  // across the ring end: 2000 samples
         {100, 100, NO_SPEED, false, NO_SPEED},  // a whole ring: 37 cpm, below 100
         {0, 6100, NO_SPEED, false, NO_SPEED},   // 98 cpm
+        {0, 6000, NO_SPEED, false, 100},        // 100 cpm is the lowest speed
+        {0, 6001, NO_SPEED, false, NO_SPEED},   // 99 cpm
+        // Each edge of the missed-stroke bands of 300 cpm, from both sides: below 0.52 x 300
+        // = 156 and above 0.48 x 300 = 144 one stroke was missed, between 0.313 x 300 = 93.9
+        // and 0.353 x 300 = 105.9 two were; what falls between the bands is no speed.
+        {0, 3846, 300, false, 156},       {0, 3870, 300, false, 310},  // 156 and 155
+        {0, 4137, 300, false, 290},       {0, 4166, 300, false, NO_SPEED},  // 145 and 144
+        {0, 5660, 300, false, NO_SPEED},  {0, 5714, 300, false, 315},  // 106 and 105
+        {0, 6382, 300, false, 282},       {0, 6383, 300, false, NO_SPEED},  // 94 and 93
     };
     for (const Case& c : cases)
         EXPECT_EQ(ComputeSpeed(c.previous, c.peak, c.lastSpeed, c.noStroke), c.speed)

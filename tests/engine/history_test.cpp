@@ -3,43 +3,50 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "tests/support/param_name.h"
 
 namespace {
 
 using HistoryTest = EngineTest;
 
-TEST_F(HistoryTest, ChartWindowGrowsThenScrollsByMaxStrokes) {
-    struct Case { int32_t maxStrokes; std::vector<int32_t> sizes; int32_t step; };
-    const Case cases[] = {
-        {500, {51, 101, 201, 500}, 200},
-        {100, {51, 100}, 40},
-        {51, {51}, 20},
-        {0, {51}, 20},  // a typed 0 counts as 51
-        {200000, {51, 101}, 0},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        settings.maxStrokes = c.maxStrokes;
-        std::vector<int32_t> sizes{strokeHistory.windowSize};
-        for (int i = 0; i < 3000; ++i) {
-            Strokes(1, 10);
-            if (strokeHistory.windowSize != sizes.back()) sizes.push_back(strokeHistory.windowSize);
-        }
-        if (c.step == 0) {
-            EXPECT_EQ(std::vector<int32_t>(sizes.begin(), sizes.begin() + 2), c.sizes);
-            continue;
-        }
-        EXPECT_EQ(sizes, c.sizes) << c.maxStrokes;
-        // Once full, the window moves on by maxStrokes x 0.4 each time it fills.
-        const uint32_t start = strokeHistory.windowStart;
-        EXPECT_EQ(start % c.step, 0u) << c.maxStrokes;
-        const int32_t toFill = strokeHistory.windowSize - strokeHistory.windowCount;
-        Strokes(toFill, 10);
-        EXPECT_EQ(strokeHistory.windowStart, start);
+struct WindowCase {
+    int32_t maxStrokes;
+    std::vector<int32_t> sizes;
+    int32_t step;  // 0: the window does not fill within the strokes recorded
+};
+
+class ChartWindowTest : public EngineTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(ChartWindowTest, GrowsThenScrollsByMaxStrokes) {
+    const WindowCase& c = GetParam();
+    settings.maxStrokes = c.maxStrokes;
+    std::vector<int32_t> sizes{strokeHistory.windowSize};
+    for (int i = 0; i < 3000; ++i) {
         Strokes(1, 10);
-        EXPECT_EQ(strokeHistory.windowStart, start + c.step) << c.maxStrokes;
+        if (strokeHistory.windowSize != sizes.back()) sizes.push_back(strokeHistory.windowSize);
     }
+    if (c.step == 0) {
+        EXPECT_EQ(std::vector<int32_t>(sizes.begin(), sizes.begin() + 2), c.sizes);
+        return;
+    }
+    EXPECT_EQ(sizes, c.sizes);
+    // Once full, the window moves on by maxStrokes x 0.4 each time it fills.
+    const uint32_t start = strokeHistory.windowStart;
+    EXPECT_EQ(start % c.step, 0u);
+    const int32_t toFill = strokeHistory.windowSize - strokeHistory.windowCount;
+    Strokes(toFill, 10);
+    EXPECT_EQ(strokeHistory.windowStart, start);
+    Strokes(1, 10);
+    EXPECT_EQ(strokeHistory.windowStart, start + c.step);
 }
+
+INSTANTIATE_TEST_SUITE_P(MaxStrokes, ChartWindowTest,
+                         ::testing::Values(WindowCase{500, {51, 101, 201, 500}, 200},
+                                           WindowCase{100, {51, 100}, 40},
+                                           WindowCase{51, {51}, 20},
+                                           WindowCase{0, {51}, 20},  // a typed 0 counts as 51
+                                           WindowCase{200000, {51, 101}, 0}),
+                         [](const auto& info) { return testsupport::Name(info.param.maxStrokes); });
 
 TEST_F(HistoryTest, FirstStrokeTakesTheSecondOnesSpeed) {
     runState.lastOvertravel = 10;
@@ -78,9 +85,9 @@ TEST_F(HistoryTest, SpeedLineJoinsAfterAStopButNeverOverwritesAMeasuredSpeed) {
     Strokes(1, 10, 290);
     EXPECT_EQ(strokeHistory.speed[5], 290) << "the stroke after the stop takes the new speed";
     EXPECT_EQ(runState.speedChartGap, 0);
+}
 
-    // The same, but the chart window changes on the join's turn: the join is dropped.
-    SetUp();
+TEST_F(HistoryTest, SpeedLineJoinIsDroppedWhenTheWindowChangesOnItsTurn) {
     Strokes(50, 10, 300);
     StrokeAfterAStop();  // the 51st fills the window
     ASSERT_EQ(strokeHistory.windowCount, strokeHistory.windowSize);
@@ -91,13 +98,29 @@ TEST_F(HistoryTest, SpeedLineJoinsAfterAStopButNeverOverwritesAMeasuredSpeed) {
     EXPECT_EQ(strokeHistory.speed[50], NO_SPEED);
 }
 
-TEST_F(HistoryTest, StrokeCounterWrapsWithTheHolds) {
-    runState.strokeCounter = 30001;
+// The counter counts to 30001 and then starts again at 0, taking the holds with it.
+struct CounterCase {
+    int32_t before, after, holdAfter;  // the hold was 30010
+};
+
+class StrokeCounterTest : public EngineTest, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(StrokeCounterTest, WrapsWithTheHolds) {
+    runState.strokeCounter = GetParam().before;
     alarmState.overSpecHoldUntil = 30010;
+    alarmState.underSpecHoldUntil = 30010;
+    alarmState.doubleDomeHoldUntil = 30010;
     Strokes(1, 10);
-    EXPECT_EQ(runState.strokeCounter, 0);
-    EXPECT_EQ(alarmState.overSpecHoldUntil, 9);
+    EXPECT_EQ(runState.strokeCounter, GetParam().after);
+    EXPECT_EQ(alarmState.overSpecHoldUntil, GetParam().holdAfter);
+    EXPECT_EQ(alarmState.underSpecHoldUntil, GetParam().holdAfter);
+    EXPECT_EQ(alarmState.doubleDomeHoldUntil, GetParam().holdAfter);
 }
+
+INSTANTIATE_TEST_SUITE_P(Edge, StrokeCounterTest,
+                         ::testing::Values(CounterCase{30000, 30001, 30010},
+                                           CounterCase{30001, 0, 9}),
+                         [](const auto& info) { return testsupport::Name(info.param.before); });
 
 TEST_F(HistoryTest, ResetEmptiesTheHistoryAndDropsAPendingJoin) {
     Strokes(60, 40);
