@@ -107,8 +107,6 @@ int ItemList::Find(int after, std::string_view text, bool exact) const {
 // ---- CButton ----------------------------------------------------------------------------------
 
 bool CButton::IsPushButton() const { return Type() == BS_PUSHBUTTON || Type() == BS_DEFPUSHBUTTON; }
-bool CButton::IsDefaultStyle() const { return Type() == BS_DEFPUSHBUTTON; }
-
 void CButton::SetCheck(int check) {
     if (checked_ == check) return;
     checked_ = check;

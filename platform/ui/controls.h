@@ -105,7 +105,6 @@ public:
     void SetCheck(int check);
     State GetPressState() const { return state_; }
     bool IsPushButton() const;
-    bool IsDefaultStyle() const;
 
 protected:
     void Draw(gdi::DC& dc, const CRect& r) override;
@@ -154,7 +153,6 @@ public:
     void SetSel(int start, int end, BOOL noScroll = FALSE);  // end -1: to the end
     void GetSel(int& start, int& end) const;
     void ReplaceSel(std::string_view text, BOOL canUndo = FALSE);
-    void SetReadOnly(BOOL readOnly = TRUE);
     bool IsReadOnly() const;
     void SetLimitText(int maxChars);  // 0: no limit
     int Caret() const { return caret_; }
@@ -204,12 +202,10 @@ public:
     int GetCurSel() const { return sel_; }
     int SetCurSel(int index);
     int GetText(int index, CString& text) const;
-    int GetTextLen(int index) const;
     int FindString(int after, std::string_view prefix) const;
     int FindStringExact(int after, std::string_view text) const;
     int SelectString(int after, std::string_view prefix);
     int GetTopIndex() const { return first_; }
-    int SetTopIndex(int index);
     int VisibleRows() const;
     bool HasScrollBar() const;
     // The row's rectangle in client coordinates (it may lie outside the box when scrolled out).
@@ -256,7 +252,6 @@ public:
     int GetCurSel() const { return sel_; }
     int SetCurSel(int index);
     int GetLBText(int index, CString& text) const;
-    int GetLBTextLen(int index) const;
     int FindString(int after, std::string_view prefix) const;
     int FindStringExact(int after, std::string_view text) const;
     int SelectString(int after, std::string_view prefix);
@@ -264,7 +259,6 @@ public:
     void ShowDropDown(BOOL show = TRUE);
     // Rows the open list shows at most (from the template's height).
     void SetListRows(int rows) { listRows_ = std::max(1, rows); }
-    int GetListRows() const { return listRows_; }
     // Where a row of the open list lies on the screen; empty when the list is closed or the
     // row is scrolled out.
     CRect GetDroppedItemRect(int index) const;

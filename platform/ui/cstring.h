@@ -1,5 +1,5 @@
 // The text type dialogs hold and exchange. A thin wrapper on std::string with the handful of
-// MFC-style members the program's formatting uses (Format, GetLength, Left, Right, Mid, ...).
+// MFC-style members the program uses (LoadString, Format, GetLength, IsEmpty, Empty).
 #pragma once
 
 #include <cstdarg>
@@ -12,7 +12,6 @@ public:
     CString(const char* s) : s_(s ? s : "") {}
     CString(std::string s) : s_(std::move(s)) {}
     CString(std::string_view s) : s_(s) {}
-    CString(char c, int count) : s_(count > 0 ? static_cast<size_t>(count) : 0, c) {}
 
     // The string of that id from the string table; FALSE (and empty) when there is none.
     int LoadString(unsigned id);
@@ -22,22 +21,6 @@ public:
     int GetLength() const { return static_cast<int>(s_.size()); }
     bool IsEmpty() const { return s_.empty(); }
     void Empty() { s_.clear(); }
-    char GetAt(int i) const { return s_.at(static_cast<size_t>(i)); }
-    char operator[](int i) const { return GetAt(i); }
-
-    // Out-of-range counts are clamped, as MFC does.
-    CString Left(int count) const;
-    CString Right(int count) const;
-    CString Mid(int first) const;
-    CString Mid(int first, int count) const;
-    int Find(char c, int start = 0) const;
-    int Find(std::string_view sub, int start = 0) const;
-    int Insert(int index, std::string_view text);
-    int CompareNoCase(std::string_view other) const;
-    CString& MakeUpper();
-    CString& MakeLower();
-    CString& TrimLeft();
-    CString& TrimRight();
 
     const char* c_str() const { return s_.c_str(); }
     const std::string& str() const { return s_; }

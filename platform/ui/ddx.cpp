@@ -1,7 +1,6 @@
 #include "platform/ui/ddx.h"
 
 #include <cerrno>
-#include <cfloat>
 #include <cstdlib>
 #include <limits>
 #include <cstdio>
@@ -207,26 +206,6 @@ void DDX_Check(CDataExchange* pDX, int id, int& value) {
         c->SendMessage(BM_SETCHECK, static_cast<WPARAM>(value));
 }
 
-namespace {
-
-// The selected row of a list or combo box, both ways.
-template <typename Box>
-void ExchangeIndex(CDataExchange* pDX, int id, int& index) {
-    if (pDX->Failed()) return;
-    auto* c = dynamic_cast<Box*>(pDX->PrepareCtrl(id));
-    if (!c) return;
-    if (pDX->m_bSaveAndValidate)
-        index = c->GetCurSel();
-    else
-        c->SetCurSel(index);
-}
-
-}  // namespace
-
-void DDX_CBIndex(CDataExchange* pDX, int id, int& index) {
-    ExchangeIndex<CComboBox>(pDX, id, index);
-}
-
 void DDX_CBString(CDataExchange* pDX, int id, CString& value) {
     if (pDX->Failed()) return;
     auto* c = dynamic_cast<CComboBox*>(pDX->PrepareCtrl(id));
@@ -236,10 +215,6 @@ void DDX_CBString(CDataExchange* pDX, int id, CString& value) {
     } else if (c->SelectString(-1, value) == CB_ERR) {
         c->SetCurSel(-1);
     }
-}
-
-void DDX_LBIndex(CDataExchange* pDX, int id, int& index) {
-    ExchangeIndex<CListBox>(pDX, id, index);
 }
 
 void DDX_LBString(CDataExchange* pDX, int id, CString& value) {
@@ -271,31 +246,4 @@ void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal) {
         FailWith(pDX,
                  ui::FormatMessage(ui::kIntRange, std::to_string(minVal), std::to_string(maxVal)));
     }
-}
-
-void DDV_MinMaxFloat(CDataExchange* pDX, float value, float minVal, float maxVal) {
-    if (pDX->Failed() || !pDX->m_bSaveAndValidate) return;
-    if (value < minVal || value > maxVal) {
-        FailWith(pDX, ui::FormatMessage(ui::kRealRange, Format("%.*g", minVal, FLT_DIG),
-                                        Format("%.*g", maxVal, FLT_DIG)));
-    }
-}
-
-void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minVal, double maxVal) {
-    if (pDX->Failed() || !pDX->m_bSaveAndValidate) return;
-    if (value < minVal || value > maxVal) {
-        FailWith(pDX, ui::FormatMessage(ui::kRealRange, Format("%.*g", minVal, DBL_DIG),
-                                        Format("%.*g", maxVal, DBL_DIG)));
-    }
-}
-
-void DDV_MaxChars(CDataExchange* pDX, const CString& value, int maxChars) {
-    if (pDX->Failed()) return;
-    if (!pDX->m_bSaveAndValidate) {
-        if (auto* e = dynamic_cast<CEdit*>(pDX->m_pDlgWnd->GetDlgItem(pDX->m_idLastControl)))
-            e->SetLimitText(maxChars);
-        return;
-    }
-    if (value.GetLength() > maxChars)
-        FailWith(pDX, ui::FormatMessage(ui::kMaxChars, std::to_string(maxChars)));
 }

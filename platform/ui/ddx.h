@@ -36,16 +36,11 @@ void DDX_Text(CDataExchange* pDX, int id, double& value);
 // A group of radio buttons starting at `id`: the index of the checked one, -1 for none.
 void DDX_Radio(CDataExchange* pDX, int id, int& value);
 void DDX_Check(CDataExchange* pDX, int id, int& value);
-void DDX_CBIndex(CDataExchange* pDX, int id, int& index);
 void DDX_CBString(CDataExchange* pDX, int id, CString& value);
-void DDX_LBIndex(CDataExchange* pDX, int id, int& index);
 void DDX_LBString(CDataExchange* pDX, int id, CString& value);
 
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
 void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal);
-void DDV_MinMaxFloat(CDataExchange* pDX, float value, float minVal, float maxVal);
-void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minVal, double maxVal);
-void DDV_MaxChars(CDataExchange* pDX, const CString& value, int maxChars);
 
 namespace ui {
 // The standard messages, "%1" and "%2" filled in.
@@ -54,6 +49,4 @@ inline constexpr const char* kParseInt = "Please enter an integer.";
 inline constexpr const char* kParseUInt = "Please enter a positive integer.";
 inline constexpr const char* kParseReal = "Please enter a number.";
 inline constexpr const char* kIntRange = "Please enter an integer between %1 and %2.";
-inline constexpr const char* kRealRange = "Please enter a number between %1 and %2.";
-inline constexpr const char* kMaxChars = "Please enter no more than %1 characters.";
 }  // namespace ui

@@ -387,11 +387,6 @@ int CDialog::GetDefID() const {
     return defId_;
 }
 
-void CDialog::SetDefID(int id) {
-    defId_ = id;
-    RefreshDefaultButton();
-}
-
 void CDialog::RefreshDefaultButton() {
     for (CWnd* c : Children()) {
         if (auto* b = dynamic_cast<CButton*>(c); b && b->IsPushButton()) b->Redraw();

@@ -103,7 +103,6 @@ public:
     void GotoDlgCtrl(CWnd* control);
     // The button Enter presses: the focused push button, else the default one.
     int GetDefID() const;
-    void SetDefID(int id);
     void MapDialogRect(CRect* rect) const;
     const ui::DialogTemplate& Template() const { return template_; }
     // Redraws the push buttons after the focus moved (the default outline follows it).

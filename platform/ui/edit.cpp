@@ -16,12 +16,6 @@ gdi::Rect CEdit::Inner() const {
 
 bool CEdit::IsReadOnly() const { return (GetStyle() & ES_READONLY) != 0; }
 
-void CEdit::SetReadOnly(BOOL readOnly) {
-    auto& d = ui::detail::D(this);
-    d.style = readOnly ? (d.style | ES_READONLY) : (d.style & ~ES_READONLY);
-    Redraw();
-}
-
 void CEdit::SetLimitText(int maxChars) { limit_ = std::max(0, maxChars); }
 
 void CEdit::SetSel(int start, int end, BOOL) {

@@ -62,9 +62,6 @@ struct WindowData {
 struct Access {
     static WindowData& Data(const CWnd* w) { return *w->d_; }
     static gdi::Color Background(const CWnd* w) { return w->BackgroundColor(); }
-    static LRESULT Handle(CWnd* w, UINT m, WPARAM wp, LPARAM lp) {
-        return w->HandleMessage(m, wp, lp);
-    }
 };
 inline WindowData& D(const CWnd* w) { return Access::Data(w); }
 

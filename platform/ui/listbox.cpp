@@ -105,10 +105,6 @@ int CListBox::GetText(int index, CString& text) const {
     return text.GetLength();
 }
 
-int CListBox::GetTextLen(int index) const {
-    return items_.Valid(index) ? static_cast<int>(items_.At(index).size()) : LB_ERR;
-}
-
 int CListBox::FindString(int after, std::string_view prefix) const {
     return items_.Find(after, prefix, false);
 }
@@ -119,12 +115,6 @@ int CListBox::FindStringExact(int after, std::string_view text) const {
 int CListBox::SelectString(int after, std::string_view prefix) {
     const int i = FindString(after, prefix);
     return i < 0 ? LB_ERR : SetCurSel(i);
-}
-
-int CListBox::SetTopIndex(int index) {
-    if (!items_.Valid(index)) return LB_ERR;
-    Scroll(index);
-    return 0;
 }
 
 void CListBox::Scroll(int first) {
@@ -302,10 +292,6 @@ int CComboBox::GetLBText(int index, CString& text) const {
     if (!items_.Valid(index)) return CB_ERR;
     text = CString(items_.At(index));
     return text.GetLength();
-}
-
-int CComboBox::GetLBTextLen(int index) const {
-    return items_.Valid(index) ? static_cast<int>(items_.At(index).size()) : CB_ERR;
 }
 
 int CComboBox::FindString(int after, std::string_view prefix) const {

@@ -106,12 +106,6 @@ void PostQuitMessage(int exitCode) {
     Sys().quitCode = exitCode;
 }
 
-BOOL WaitMessage() {
-    MSG m;
-    while (!PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) ui::WaitForInput();
-    return TRUE;
-}
-
 namespace ui {
 
 void ScheduleAtUs(int64_t atUs, std::function<void()> action) {
@@ -124,7 +118,6 @@ void ScheduleAtUs(int64_t atUs, std::function<void()> action) {
     s.schedule.insert(it, std::move(item));
 }
 
-bool HasScheduled() { return !Sys().schedule.empty(); }
 void ClearSchedule() { Sys().schedule.clear(); }
 
 bool PreTranslate(MSG& msg) {

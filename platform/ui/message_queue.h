@@ -18,8 +18,6 @@ BOOL TranslateMessage(const MSG* msg);
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
-// Blocks until a message is waiting.
-BOOL WaitMessage();
 
 namespace ui {
 
@@ -27,7 +25,6 @@ namespace ui {
 // nothing else is waiting (no posted message, no input, no paint), as a user acts on what the
 // screen shows. Actions due at the same instant run in the order they were scheduled.
 void ScheduleAtUs(int64_t atUs, std::function<void()> action);
-bool HasScheduled();
 void ClearSchedule();
 
 // The clock (os::Clock::NowUs) when the user last pressed, moved or typed anything; 0 before.

@@ -87,7 +87,6 @@ public:
     Script& TapKey(std::string label);
     Script& Type(std::string text);
     Script& PressKey(int vk, unsigned modifiers = 0);
-    int64_t AtMs() const { return atMs_; }
 
 private:
     int64_t atMs_;

@@ -1,6 +1,5 @@
 // CWnd: creation, state, geometry, focus and painting of one window.
 #include <algorithm>
-#include <charconv>
 
 #include "platform/ui/internal.h"
 #include "platform/ui/message_box.h"
@@ -152,8 +151,6 @@ BOOL CWnd::DestroyWindow() {
     return TRUE;
 }
 
-HWND CWnd::GetSafeHwnd() const { return d_->created ? const_cast<CWnd*>(this) : nullptr; }
-
 bool CWnd::IsCreated() const { return d_->created; }
 
 // ---- Messages ---------------------------------------------------------------------------------
@@ -194,8 +191,6 @@ LRESULT CWnd::Default() {
 void CWnd::OnPaint() { HandleMessage(WM_PAINT, 0, 0); }
 void CWnd::OnClose() { HandleMessage(WM_CLOSE, 0, 0); }
 void CWnd::OnSysCommand(UINT id, LPARAM lParam) { HandleMessage(WM_SYSCOMMAND, id, lParam); }
-void CWnd::OnCancelMode() { HandleMessage(WM_CANCELMODE, 0, 0); }
-
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT: {
@@ -339,7 +334,6 @@ void CWnd::SetWindowText(std::string_view text) {
     SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(&s));
 }
 
-void CWnd::GetWindowText(CString& text) const { text = CString(d_->text); }
 const std::string& CWnd::WindowText() const { return d_->text; }
 int CWnd::GetWindowTextLength() const { return static_cast<int>(d_->text.size()); }
 DWORD CWnd::GetStyle() const {
@@ -381,30 +375,6 @@ int CWnd::GetDlgItemText(int id, CString& text) const {
     const CWnd* c = GetDlgItem(id);
     text = c ? CString(D(c).text) : CString();
     return text.GetLength();
-}
-
-void CWnd::SetDlgItemInt(int id, int value, BOOL isSigned) {
-    SetDlgItemText(id, isSigned ? std::to_string(value) : std::to_string(static_cast<UINT>(value)));
-}
-
-UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
-    if (translated) *translated = FALSE;
-    const CWnd* c = GetDlgItem(id);
-    if (!c) return 0;
-    std::string_view t = D(c).text;
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-    if (!isSigned && !t.empty() && t.front() == '-') return 0;
-    long long v = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return 0;
-    if (isSigned ? (v < INT32_MIN || v > INT32_MAX) : (v < 0 || v > UINT32_MAX)) return 0;
-    if (translated) *translated = TRUE;
-    return static_cast<UINT>(v);
-}
-
-void CWnd::CheckDlgButton(int id, UINT check) {
-    if (CWnd* c = GetDlgItem(id)) c->SendMessage(BM_SETCHECK, check);
 }
 
 UINT CWnd::IsDlgButtonChecked(int id) const {
@@ -597,22 +567,6 @@ void CWnd::InvalidateRect(const CRect* rect, BOOL erase) {
     if (r.IsEmpty()) return;
     d_->update = Union(d_->update, r);
     d_->erase = d_->erase || erase;
-}
-
-void CWnd::ValidateRect(const CRect* rect) {
-    if (!rect || rect->Intersect(d_->update) == d_->update) {
-        d_->update = {};
-        d_->erase = false;
-    }
-}
-
-BOOL CWnd::GetUpdateRect(CRect* rect) const {
-    if (rect) *rect = d_->update;
-    return d_->update.IsEmpty() ? FALSE : TRUE;
-}
-
-void CWnd::UpdateWindow() {
-    if (d_->created && d_->visible && !d_->update.IsEmpty()) SendMessage(WM_PAINT);
 }
 
 void CWnd::BeginPaint(PAINTSTRUCT* ps) {

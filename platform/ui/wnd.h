@@ -51,7 +51,6 @@ public:
     // window at `rect` in screen coordinates, owned by `parent` (may be null).
     BOOL CreateEx(DWORD style, std::string_view title, const CRect& rect, CWnd* parent, int id = 0);
     virtual BOOL DestroyWindow();
-    HWND GetSafeHwnd() const;
     bool IsCreated() const;
 
     // ---- Messages ----
@@ -66,7 +65,6 @@ public:
     void OnPaint();
     void OnClose();
     void OnSysCommand(UINT id, LPARAM lParam);
-    void OnCancelMode();
 
     // ---- State ----
     BOOL ShowWindow(int command);
@@ -76,7 +74,6 @@ public:
     BOOL IsWindowEnabled() const;
     BOOL IsIconic() const;
     void SetWindowText(std::string_view text);
-    void GetWindowText(CString& text) const;
     const std::string& WindowText() const;
     int GetWindowTextLength() const;
     DWORD GetStyle() const;
@@ -95,9 +92,6 @@ public:
     const std::vector<CWnd*>& Children() const;
     void SetDlgItemText(int id, std::string_view text);
     int GetDlgItemText(int id, CString& text) const;
-    void SetDlgItemInt(int id, int value, BOOL isSigned = TRUE);
-    UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const;
-    void CheckDlgButton(int id, UINT check);
     UINT IsDlgButtonChecked(int id) const;
     void CheckRadioButton(int firstId, int lastId, int checkId);
 
@@ -130,9 +124,6 @@ public:
     // The update region is kept as its bounding rectangle, in client coordinates.
     void Invalidate(BOOL erase = TRUE);
     void InvalidateRect(const CRect* rect, BOOL erase = TRUE);
-    void ValidateRect(const CRect* rect);
-    BOOL GetUpdateRect(CRect* rect) const;
-    void UpdateWindow();  // sends WM_PAINT now if anything is invalid
     // Erases (when asked), validates and reports the region to paint. CPaintDC calls it.
     void BeginPaint(PAINTSTRUCT* ps);
     void EndPaint(const PAINTSTRUCT* ps);
