@@ -6,6 +6,7 @@
 #include "acquisition/run_state.h"
 #include "database/records.h"
 #include "platform/os/atomic_write.h"
+#include "platform/os/files.h"
 #include "platform/os/regular_file.h"
 #include "settings/settings.h"
 
@@ -92,6 +93,19 @@ bool WriteMeasurement(std::string_view path, const SaveInstant& when) {
     CaptureMeasurementInto(when, &s.record);
     EncodeMeasurementInto(s.record, &s.bytes);
     return os::WriteFileAtomically(path, s.bytes);
+}
+
+bool WriteReviewDisplaySettings(const ReviewedFile& file, const ChartSettings& values) {
+    os::FilePtr f = os::OpenFile(file.fileName, "r+b");
+    if (!f) return false;
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
+    const long size = std::ftell(f.get());
+    constexpr long kTail = static_cast<long>(CHART_SETTINGS_SIZE);
+    if (size < kTail || size != file.loadedSize) return false;
+    if (std::fseek(f.get(), size - kTail, SEEK_SET) != 0) return false;
+    const auto bytes = EncodeChartSettings(values);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    return std::fclose(f.release()) == 0 && written;
 }
 
 // ---- Loading ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,18 @@ void CaptureMeasurementInto(const SaveInstant& when, MeasurementFile* out);
 // directory or absolute) as a new file renamed into place. False, with no file left behind,
 // when it cannot be created or written.
 bool WriteMeasurement(std::string_view path, const SaveInstant& when);
+
+// The measurement under review: its name relative to the current directory and its size when
+// it was loaded. The display settings are written only into a file of that size.
+struct ReviewedFile {
+    std::string fileName;
+    int64_t loadedSize = 0;
+};
+
+// Overwrites the file's chart settings, its last CHART_SETTINGS_SIZE bytes. False when the file
+// cannot be opened, no longer has its loaded size, or the write fails; the file is then left as
+// it was found where possible.
+[[nodiscard]] bool WriteReviewDisplaySettings(const ReviewedFile& file, const ChartSettings& values);
 
 // ---- Loading ----------------------------------------------------------------------------------
 

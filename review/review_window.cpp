@@ -1,6 +1,7 @@
 #include "review/review_window.h"
 
 #include "acquisition/run_state.h"
+#include "database/measurement_io.h"
 #include "database/open_save.h"
 #include "database/records.h"
 #include "display/palette.h"
@@ -107,5 +108,7 @@ void CReviewDlg::OnPrint() {
 
 void CReviewDlg::OnSetup() {
     const ReviewedFile file{openedMeasurement.fileName, openedMeasurement.fileSize};
-    RunReviewSetup(this, file, [this] { Redraw(); });
+    RunReviewSetup(
+        this, [&file](const ChartSettings& c) { return WriteReviewDisplaySettings(file, c); },
+        [this] { Redraw(); });
 }

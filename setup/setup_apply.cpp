@@ -10,7 +10,6 @@
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/tiles.h"
-#include "platform/os/files.h"
 #include "platform/ui/dc.h"
 
 namespace {
@@ -104,25 +103,7 @@ INT_PTR RunMainSetup(CWnd* mainWindow, gdi::DC& dc) {
 
 // ---- Review -----------------------------------------------------------------------------------
 
-bool WriteReviewDisplaySettings(const ReviewedFile& file, const ChartSettings& v) {
-    os::FilePtr f = os::OpenFile(file.fileName, "r+b");
-    if (!f) return false;
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-    const long size = std::ftell(f.get());
-    if (size < 24 || size != file.loadedSize) return false;
-    if (std::fseek(f.get(), size - 24, SEEK_SET) != 0) return false;
-    uint8_t bytes[24];
-    const int32_t fields[6] = {v.graphRangeMax, v.graphRangeMin, v.speedMax,
-                               v.speedMin,      v.specTopLimit,  v.specLowLimit};
-    for (int i = 0; i < 6; ++i) {
-        const auto u = static_cast<uint32_t>(fields[i]);
-        for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<uint8_t>(u >> (8 * b));
-    }
-    const bool written = std::fwrite(bytes, 1, sizeof bytes, f.get()) == sizeof bytes;
-    return std::fclose(f.release()) == 0 && written;
-}
-
-bool RunReviewSetup(CWnd* reviewWindow, const ReviewedFile& file,
+bool RunReviewSetup(CWnd* reviewWindow, const ChartSettingsWriter& writeToFile,
                     const std::function<void()>& drawReview) {
     reviewMode = true;
     CSetupDlg dlg(reviewWindow);
@@ -137,7 +118,7 @@ bool RunReviewSetup(CWnd* reviewWindow, const ReviewedFile& file,
                             dlg.speedMin,
                             ParseLength(dlg.text[ROW_SPEC_TOP], unit),
                             ParseLength(dlg.text[ROW_SPEC_LOW], unit)};
-    if (now != ChartSettingsOf(s) && !WriteReviewDisplaySettings(file, now))
+    if (now != ChartSettingsOf(s) && !writeToFile(now))
         MessageBox(reviewWindow, kReviewNotSaved, "Corvane", MB_OK | MB_ICONEXCLAMATION);
 
     if (dlg.unit != -1 && dlg.unit != s.units) {

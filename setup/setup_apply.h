@@ -20,20 +20,11 @@ INT_PTR RunMainSetup(CWnd* mainWindow, gdi::DC& dc);
 // write of setup.stp (a failure is told in a message box over `owner`; the values stay).
 void ApplyMainSetup(const CSetupDlg& dlg, gdi::DC& dc, CWnd* owner);
 
-// The measurement under review: its name relative to the current directory and its size when
-// it was loaded. The display settings are written only into a file of that size.
-struct ReviewedFile {
-    std::string fileName;
-    int64_t loadedSize = 0;
-};
-
-
-// Overwrites the file's last 24 bytes. False when the file cannot be opened, no longer has its
-// loaded size, or the write fails; the file is then left as it was found where possible.
-bool WriteReviewDisplaySettings(const ReviewedFile& file, const ChartSettings& values);
+// Writes the six display settings into the measurement under review; false when it could not.
+using ChartSettingsWriter = std::function<bool(const ChartSettings&)>;
 
 // The review window's Setup: the dialog in review mode; on "Save" the record takes the values
-// and the measurement file the six display settings; `drawReview` then redraws the review
-// window. setup.stp is not written. Returns whether the user saved.
-bool RunReviewSetup(CWnd* reviewWindow, const ReviewedFile& file,
+// and `writeToFile` the six display settings when they changed; `drawReview` then redraws the
+// review window. setup.stp is not written. Returns whether the user saved.
+bool RunReviewSetup(CWnd* reviewWindow, const ChartSettingsWriter& writeToFile,
                     const std::function<void()>& drawReview);

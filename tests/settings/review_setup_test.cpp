@@ -1,5 +1,6 @@
 // Setup opened from the review of a saved measurement: the live-only controls disabled, the
 // six display settings written into the measurement file's last 24 bytes, setup.stp untouched.
+#include "database/measurement_io.h"
 #include "setup/setup_apply.h"
 #include "tests/settings/setup_fixture.h"
 
@@ -32,6 +33,9 @@ protected:
             for (int b = 0; b < 4; ++b)
                 out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * b)));
         return out;
+    }
+    static ChartSettingsWriter WriterOf(const ReviewedFile& file) {
+        return [file](const ChartSettings& c) { return WriteReviewDisplaySettings(file, c); };
     }
     std::filesystem::path path_;
 };
@@ -70,7 +74,7 @@ TEST_F(ReviewSetup, SavingWritesTheLastTwentyFourBytesAndNotSetupStp) {
     s.Click(IDC_SPEC_TOP_PLUS).Click(IDC_SPEED_MIN_MINUS).Click(IDC_UNIT_MM);
     Retype(s, IDC_RANGE_MAX, "2.5");
     s.Click(IDOK);
-    EXPECT_TRUE(RunReviewSetup(&review_, file, [&] { ++redrawn; }));
+    EXPECT_TRUE(RunReviewSetup(&review_, WriterOf(file), [&] { ++redrawn; }));
     const std::vector<uint8_t> bytes = Bytes(path_);
     ASSERT_EQ(bytes.size(), 100u);
     for (int i = 0; i < 76; ++i) EXPECT_EQ(bytes[static_cast<size_t>(i)], i) << i;
@@ -95,7 +99,7 @@ TEST_F(ReviewSetup, UnchangedDisplaySettingsLeaveTheFileAlone) {
         message = ui::test::ActiveMessage();
         ui::test::PressKey(VK_RETURN);
     });
-    EXPECT_TRUE(RunReviewSetup(&review_, file, nullptr));
+    EXPECT_TRUE(RunReviewSetup(&review_, WriterOf(file), nullptr));
     EXPECT_EQ(message, "none");
     EXPECT_EQ(settings.units, UNITS_INCH);
 }
@@ -108,7 +112,7 @@ TEST_F(ReviewSetup, AFileThatChangedSizeIsNotWrittenAndTheUserIsTold) {
         message = ui::test::ActiveMessage();
         ui::test::PressKey(VK_RETURN);
     });
-    EXPECT_TRUE(RunReviewSetup(&review_, file, nullptr));
+    EXPECT_TRUE(RunReviewSetup(&review_, WriterOf(file), nullptr));
     EXPECT_EQ(message, "Error. The settings could not be written to the measurement file.");
     EXPECT_EQ(settings.specLowLimit, 6) << "the review keeps the new values";
     const std::vector<uint8_t> bytes = Bytes(path_);
@@ -118,7 +122,7 @@ TEST_F(ReviewSetup, AFileThatChangedSizeIsNotWrittenAndTheUserIsTold) {
 TEST_F(ReviewSetup, CancelChangesNothing) {
     const ReviewedFile file = MakeMeasurement();
     Script().Click(IDC_SPEC_LOW_PLUS).Click(IDCANCEL);
-    EXPECT_FALSE(RunReviewSetup(&review_, file, [] { ADD_FAILURE() << "no redraw on Cancel"; }));
+    EXPECT_FALSE(RunReviewSetup(&review_, WriterOf(file), [] { ADD_FAILURE() << "no redraw on Cancel"; }));
     EXPECT_EQ(settings.specLowLimit, 5);
 }
 
