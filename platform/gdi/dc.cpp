@@ -1,6 +1,7 @@
 // The DC's life, selected objects, clip, mapping and saved states.
 #include <cassert>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -150,12 +151,16 @@ int DC::SaveDC() {
 }
 
 // A positive id restores that state, a negative one counts back from the newest; the states
-// saved after it are dropped. An id that is not on the stack changes nothing, so a guard whose
-// state was already restored by hand does no harm.
+// saved after it are dropped. An id that is not on the stack means the saves and restores do
+// not pair up: drawing on would use a wrong clip, so the program stops here, in every build.
 void DC::RestoreDC(int saved) {
     const int64_t depth = static_cast<int64_t>(s_->saved.size());
     const int64_t index = saved > 0 ? int64_t{saved} - 1 : depth + saved;
-    if (saved == 0 || index < 0 || index >= depth) return;
+    if (saved == 0 || index < 0 || index >= depth) {
+        std::fprintf(stderr, "gdi: RestoreDC(%d) with %lld saved states\n", saved,
+                     static_cast<long long>(depth));
+        std::abort();
+    }
     s_->a = s_->saved[static_cast<size_t>(index)];
     s_->saved.resize(static_cast<size_t>(index));
     // The clip was saved for the surface of that time.

@@ -286,6 +286,7 @@ public:
     int ScaleLength(int logical) const;  // a logical length in device pixels (>= 0)
 
     // State save and restore (objects, colours, modes, clip, mapping, current position).
+    // RestoreDC of a state that is not saved stops the program: saves and restores must pair.
     int SaveDC();
     void RestoreDC(int saved);
 

@@ -107,7 +107,7 @@ void CEdit::Draw(gdi::DC& dc, const CRect& r) {
     const std::string& t = WindowText();
     const int th = dc.GetTextMetrics().height;
     const int y = in.top + (in.Height() - th) / 2;
-    const int saved = dc.SaveDC();
+    const gdi::SavedDC saved(dc);
     dc.IntersectClipRect(in);
     dc.SetBkMode(gdi::BkMode::Transparent);
     dc.SetTextAlign(gdi::TextAlign::Left);
@@ -127,7 +127,6 @@ void CEdit::Draw(gdi::DC& dc, const CRect& r) {
         const int x = TextX(dc, caret_);
         dc.FillRect({x, y, x + 2, y + th}, gdi::Brush::Solid(ui::style::kText));
     }
-    dc.RestoreDC(saved);
 }
 
 void CEdit::KeyDown(int vk) {

@@ -227,22 +227,23 @@ void CListBox::Draw(gdi::DC& dc, const CRect& r) {
     const int right = bar.IsEmpty() ? in.right : bar.left;
     const int rh = RowHeight();
     const bool nosel = (GetStyle() & LBS_NOSEL) != 0;
-    const int saved = dc.SaveDC();
-    dc.IntersectClipRect({in.left, in.top, right, in.bottom});
-    for (int i = 0; i < VisibleRows() + 1; ++i) {
-        const int idx = first_ + i;
-        if (idx >= GetCount()) break;
-        const CRect row{in.left, in.top + i * rh, right, in.top + (i + 1) * rh};
-        ui::style::ListRow(dc, row, items_.At(idx), !nosel && idx == sel_, disabled);
-    }
-    if (HasFocus() && !nosel) {
-        const int focusRow = sel_ >= first_ ? sel_ - first_ : 0;
-        if (focusRow < VisibleRows()) {
-            ui::style::FocusRect(
-                dc, {in.left, in.top + focusRow * rh, right, in.top + (focusRow + 1) * rh});
+    {
+        const gdi::SavedDC saved(dc);
+        dc.IntersectClipRect({in.left, in.top, right, in.bottom});
+        for (int i = 0; i < VisibleRows() + 1; ++i) {
+            const int idx = first_ + i;
+            if (idx >= GetCount()) break;
+            const CRect row{in.left, in.top + i * rh, right, in.top + (i + 1) * rh};
+            ui::style::ListRow(dc, row, items_.At(idx), !nosel && idx == sel_, disabled);
+        }
+        if (HasFocus() && !nosel) {
+            const int focusRow = sel_ >= first_ ? sel_ - first_ : 0;
+            if (focusRow < VisibleRows()) {
+                ui::style::FocusRect(
+                    dc, {in.left, in.top + focusRow * rh, right, in.top + (focusRow + 1) * rh});
+            }
         }
     }
-    dc.RestoreDC(saved);
     if (!bar.IsEmpty()) ui::style::ScrollBar(dc, bar, first_, VisibleRows(), GetCount(), disabled);
 }
 
@@ -394,10 +395,11 @@ void CComboBox::Draw(gdi::DC& dc, const CRect& r) {
     dc.SetTextColor(disabled  ? ui::style::kGrayText
                     : focused ? ui::style::kSelectionText
                               : ui::style::kText);
-    const int saved = dc.SaveDC();
-    dc.IntersectClipRect(text);
-    ui::style::DrawTextLines(dc, {text.left + 3, text.top, text.right, text.bottom}, {WindowText()},
-                             ui::style::Align::Left, true);
-    dc.RestoreDC(saved);
+    {
+        const gdi::SavedDC saved(dc);
+        dc.IntersectClipRect(text);
+        ui::style::DrawTextLines(dc, {text.left + 3, text.top, text.right, text.bottom},
+                                 {WindowText()}, ui::style::Align::Left, true);
+    }
     if (focused) ui::style::FocusRect(dc, text);
 }

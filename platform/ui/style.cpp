@@ -328,10 +328,11 @@ void Caption(DC& dc, const Rect& bar, std::string_view title, bool active, HICON
     dc.SetTextAlign(gdi::TextAlign::Left);
     const int th = dc.GetTextMetrics().height;
     const int right = hasClose ? closeBox.left - 4 : bar.right - 4;
-    const int saved = dc.SaveDC();
-    dc.IntersectClipRect({x, bar.top, right, bar.bottom});
-    dc.TextOut(x, bar.top + (bar.Height() - th) / 2, title);
-    dc.RestoreDC(saved);
+    {
+        const gdi::SavedDC saved(dc);
+        dc.IntersectClipRect({x, bar.top, right, bar.bottom});
+        dc.TextOut(x, bar.top + (bar.Height() - th) / 2, title);
+    }
     if (!hasClose) return;
     Fill(dc, closeBox, kFace);
     if (closePressed)

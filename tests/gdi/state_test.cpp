@@ -108,10 +108,21 @@ TEST(SaveDC, NestedStatesAndRelativeIds) {
     EXPECT_EQ(dc.TextColor(), kGreen);
     dc.RestoreDC(1);   // drops state 2 as well
     EXPECT_EQ(dc.TextColor(), kBlack);
-    dc.RestoreDC(2);   // gone: nothing happens
-    dc.RestoreDC(0);
-    EXPECT_EQ(dc.TextColor(), kBlack);
     EXPECT_EQ(dc.SaveDC(), 1);
+}
+
+// Restoring a state that is not on the stack is a programmer error: the saves and restores do
+// not pair up, and going on would draw with a wrong clip.
+TEST(SaveDCDeathTest, AnUnbalancedRestoreStops) {
+    Surface surface(10, 10);
+    DC dc(surface);
+    EXPECT_DEATH(dc.RestoreDC(-1), "RestoreDC");  // nothing saved
+    dc.SaveDC();
+    EXPECT_DEATH(dc.RestoreDC(2), "RestoreDC");   // not saved yet
+    EXPECT_DEATH(dc.RestoreDC(0), "RestoreDC");
+    EXPECT_DEATH(dc.RestoreDC(-2), "RestoreDC");
+    dc.RestoreDC(1);
+    EXPECT_DEATH(dc.RestoreDC(1), "RestoreDC");   // already restored
 }
 
 TEST(SavedDC, GuardRestoresAtTheEndOfItsScope) {
@@ -132,9 +143,10 @@ TEST(SavedDC, GuardRestoresAtTheEndOfItsScope) {
 
 TEST(SavedDC, RestoreAfterABitmapChangeKeepsTheClipInside) {
     DC dc(Bitmap::Create(50, 50));
-    SavedDC guard(dc);
-    dc.SelectBitmap(Bitmap::Create(10, 10));
-    dc.RestoreDC(1);
+    {
+        SavedDC guard(dc);
+        dc.SelectBitmap(Bitmap::Create(10, 10));
+    }
     EXPECT_EQ(dc.ClipRect(), (Rect{0, 0, 10, 10}));
 }
 
