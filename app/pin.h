@@ -43,9 +43,9 @@ bool IsWellFormedPin(std::string_view pin);
 
 // Hashes a well-formed PIN and replaces the file with the hash (mode 0600; the folder is made
 // with 0700 when missing). False, with the reason in *error, when it cannot.
-bool StorePin(std::string_view pin, std::string* error);
+[[nodiscard]] bool StorePin(std::string_view pin, std::string* error);
 // Removes the PIN file; true when there is none afterwards.
-bool RemovePin(std::string* error);
+[[nodiscard]] bool RemovePin(std::string* error);
 // Whether `pin` is the one the hash was made from. Takes a tenth of a second or so by design.
 bool PinMatches(const std::string& hash, std::string_view pin);
 

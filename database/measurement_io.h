@@ -32,7 +32,7 @@ void CaptureMeasurementInto(const SaveInstant& when, MeasurementFile* out);
 // Writes CaptureMeasurement(when) to `path` (a program path, relative to the current
 // directory or absolute) as a new file renamed into place. False, with no file left behind,
 // when it cannot be created or written.
-bool WriteMeasurement(std::string_view path, const SaveInstant& when);
+[[nodiscard]] bool WriteMeasurement(std::string_view path, const SaveInstant& when);
 
 // The measurement under review: its name relative to the current directory and its size when
 // it was loaded. The display settings are written only into a file of that size.

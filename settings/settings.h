@@ -87,4 +87,4 @@ SettingsRead ReadSettingsFile(std::string_view path);
 void LoadSettings();
 // Writes `settings` to setup.stp through a temporary file renamed over the old one, so a crash
 // leaves the old settings or the new ones. False when it could not be written.
-bool SaveSettings();
+[[nodiscard]] bool SaveSettings();

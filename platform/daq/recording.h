@@ -63,9 +63,9 @@ public:
     RecordingWriter& operator=(const RecordingWriter&) = delete;
 
     bool Open(const std::string& path, std::string* error);
-    bool Append(std::span<const uint16_t> codes, std::string* error);
+    [[nodiscard]] bool Append(std::span<const uint16_t> codes, std::string* error);
     // Completes the file (a WAV header learns its sizes here). False if anything failed.
-    bool Close(std::string* error);
+    [[nodiscard]] bool Close(std::string* error);
 
 private:
     bool Fail(std::string* error, const std::string& what);
@@ -78,7 +78,7 @@ private:
 };
 
 // Open, Append and Close in one.
-bool WriteRecording(const std::string& path, std::span<const uint16_t> codes,
+[[nodiscard]] bool WriteRecording(const std::string& path, std::span<const uint16_t> codes,
                     std::string* error);
 
 }  // namespace daq

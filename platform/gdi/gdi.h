@@ -127,13 +127,14 @@ public:
     void AddDirty(const Rect& r) { dirty_.Add(r.Intersect(Rect{0, 0, width_, height_})); }
 
     // Writes an 8-bit RGB PNG. Returns false (and writes nothing usable) on failure.
-    bool WritePng(const std::string& path) const;
+    [[nodiscard]] bool WritePng(const std::string& path) const;
     // Writes a one-page PDF whose page is `pagePoints` (1/72 inch) wide and high and shows the
     // surface stretched over the whole page as one image. `title` goes into the document's
     // information when it is not empty. Nothing in the file depends on when or where it was
     // written, so the same surface always gives the same bytes. Returns false (and leaves no
     // file) on failure, and for an empty surface or page.
-    bool WritePdf(const std::string& path, Size pagePoints, std::string_view title = {}) const;
+    [[nodiscard]] bool WritePdf(const std::string& path, Size pagePoints,
+                                std::string_view title = {}) const;
 
     static uint32_t Pack(Color c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
     static Color Unpack(uint32_t p) {

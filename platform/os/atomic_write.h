@@ -19,7 +19,7 @@ namespace os {
 // On any failure before the rename the temporary file is removed, `path` is left as it was,
 // and the result is false. The file is created with `mode` (less the umask) before a byte is
 // written, so a secret never stands in a file that others may read, not even for a moment.
-bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> bytes,
+[[nodiscard]] bool WriteFileAtomically(std::string_view path, std::span<const uint8_t> bytes,
                          mode_t mode = 0644);
 
 // The names of those temporary files: ".overtravel-", eight lower-case letters or digits,

@@ -46,10 +46,10 @@ struct FindData {
 // Creates one folder; its parent must exist. False if the folder (or any entry of the same
 // name in another letter case, which the program's case-blind drive would take for the same
 // entry) exists already, or it cannot be made.
-bool CreateDirectory(std::string_view path);
+[[nodiscard]] bool CreateDirectory(std::string_view path);
 // Creates a folder with every missing parent, those it makes with `mode` (less the umask).
 // True when it exists as a folder afterwards.
-bool CreateDirectories(std::string_view path, mode_t mode = 0777);
+[[nodiscard]] bool CreateDirectories(std::string_view path, mode_t mode = 0777);
 
 // Searches a folder like FindFirstFile/FindNextFile: "C:\Corvane\Data Files\*.*" lists that
 // folder, "." and ".." included. The last component is the pattern: '*' and '?' wildcards,

@@ -26,6 +26,6 @@ gdi::Size ScreenSize();
 gdi::Surface CaptureScreen();
 // One top-level window with its frame and controls, as it would look unobstructed.
 gdi::Surface CaptureWindow(const CWnd& window);
-bool WriteScreenPng(const std::string& path);
+[[nodiscard]] bool WriteScreenPng(const std::string& path);
 
 }  // namespace ui

@@ -94,7 +94,7 @@ private:
 
 // Where tests write images: $OVERTRAVEL_TEST_OUT (or the working folder) / name.
 std::string OutputPath(std::string_view name);
-bool SaveScreen(std::string_view name);
-bool SaveWindow(const CWnd& w, std::string_view name);
+[[nodiscard]] bool SaveScreen(std::string_view name);
+[[nodiscard]] bool SaveWindow(const CWnd& w, std::string_view name);
 
 }  // namespace ui::test

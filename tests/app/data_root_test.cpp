@@ -101,7 +101,7 @@ TEST_F(DataRootTest, TheRefusalShowsInAMessageBoxUntilOk) {
     ui::test::Script()
         .Do([&] {
             shown = ui::test::ActiveMessage();
-            ui::test::SaveScreen("second-monitor-refused.png");
+            EXPECT_TRUE(ui::test::SaveScreen("second-monitor-refused.png"));
         })
         .PressKey(VK_RETURN);
     ShowDataRootInUse(DataRootInUseText(claim));

@@ -52,7 +52,7 @@ TEST(LiveWindow, MeasuresInARealWindowAndClosesThroughItsCloseButton) {
         .Wait(5000)
         .Do([&] {
             strokes = static_cast<int32_t>(strokeHistory.writeIndex);
-            ui::test::SaveScreen("monitor-live-window.png");
+            EXPECT_TRUE(ui::test::SaveScreen("monitor-live-window.png"));
             clickedClose = ClickWithXdotool(dlg.GetDlgItem(IDC_CLOSE));
         })
         .Wait(1500)

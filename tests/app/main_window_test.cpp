@@ -65,7 +65,7 @@ TEST_F(MainWindowTest, ScreenAgreesWithTheEngineAndCloseNeedsTwoPressesWithProte
     struct Seen { bool inSpec, overSpec, bandPanel; gdi::Color slotA, value; float last; };
     std::vector<Seen> seen;
     auto look = [&](const char* name) {
-        ui::test::SaveScreen(name);
+        EXPECT_TRUE(ui::test::SaveScreen(name));
         const gdi::Point a = SlotMiddle(StatusSlot::A);
         const ChartRect& v = screenLayout.valueBox;
         seen.push_back({alarmState.inSpecShown, alarmState.overSpecShown, false, At(dlg, a.x, a.y),
@@ -77,9 +77,12 @@ TEST_F(MainWindowTest, ScreenAgreesWithTheEngineAndCloseNeedsTwoPressesWithProte
         .Wait(25'000).Do([&] { look("monitor-40s.png"); })    // overtravel over the limit
         .Do([&] { Writes(); })
         .Click(IDC_CLOSE)
-        .Do([&] { afterFirstPress = Writes(); ui::test::SaveScreen("monitor-press-again.png"); })
+        .Do([&] {
+            afterFirstPress = Writes();
+            EXPECT_TRUE(ui::test::SaveScreen("monitor-press-again.png"));
+        })
         .Wait(1000).Do([&] { Writes(); }).Click(IDC_CLOSE)
-        .Wait(500).Do([&] { ui::test::SaveScreen("monitor-close-dialog.png"); })
+        .Wait(500).Do([&] { EXPECT_TRUE(ui::test::SaveScreen("monitor-close-dialog.png")); })
         .Click(IDOK);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 
@@ -187,7 +190,7 @@ TEST_F(SmallScreen, BannerIsWholeAgainAfterADialogOverIt) {
         })
         .Click(IDCANCEL)
         .Wait(300).Do([&] {
-            ui::test::SaveScreen("monitor-800x600-after-setup.png");
+            EXPECT_TRUE(ui::test::SaveScreen("monitor-800x600-after-setup.png"));
             EXPECT_TRUE(alarmState.inSpecShown);
             // The tile's left column inside its outline, clear of the word.
             const gdi::Point corner = StatusSlotCorner(StatusSlot::A);
@@ -214,7 +217,7 @@ TEST_F(MainWindowTest, AboutBoxFromTheSystemMenuTakesItsOwnEnter) {
         })
         .Wait(200).Do([&] {
             if (CWnd* w = ui::test::ActiveWindow()) caption = w->WindowText();
-            ui::test::SaveScreen("monitor-about.png");
+            EXPECT_TRUE(ui::test::SaveScreen("monitor-about.png"));
         })
         .PressKey(VK_RETURN)  // closes the About box only
         .Wait(200).Do([&] { mainOpenAfterAbout = !dlg.IsEnded(); })

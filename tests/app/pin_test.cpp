@@ -186,7 +186,9 @@ TEST_F(PinTest, InLockModeThePinGuardsSetupDeleteDataAndClose) {
         Script s;
         s.Wait(2'000).Click(c.button).Wait(300).Do([&] {
             keypad = Keypad() != nullptr;
-            if (keypad && c.button == IDC_SETUP) ui::test::SaveScreen("pin-keypad-setup.png");
+            if (keypad && c.button == IDC_SETUP) {
+                EXPECT_TRUE(ui::test::SaveScreen("pin-keypad-setup.png"));
+            }
         });
         if (*c.pin != '\0') Enter(s, c.pin).Wait(300);
         s.Do([&] {
@@ -298,7 +300,7 @@ TEST_F(PinTest, FiveWrongPinsBlockTheKeypadForAMinute) {
     for (int i = 0; i < 4; ++i) Enter(s, "9999");
     s.Do(look);                        // 0: four wrong, still taking PINs
     Enter(s, "9999").Do(look);         // 1: the fifth: blocked
-    s.Do([] { ui::test::SaveScreen("pin-keypad-blocked.png"); });
+    s.Do([] { EXPECT_TRUE(ui::test::SaveScreen("pin-keypad-blocked.png")); });
     s.Type("12").Do(look);             // 2: digits go nowhere
     s.Wait(59'500).Do(look);           // 3: half a second left
     s.Wait(499).Do(look);              // 4: still (59.999 s)
@@ -350,7 +352,7 @@ TEST_F(PinTest, AnUnusableFileOpensNothingAndSaysHowToFixIt) {
     Enter(s.Wait(100), kPin).Do([&] {
         message = Message();
         digitOn = Enabled(IDC_PIN_KEY_0 + 1);
-        ui::test::SaveScreen("pin-keypad-unusable.png");
+        EXPECT_TRUE(ui::test::SaveScreen("pin-keypad-unusable.png"));
     });
     s.PressKey(VK_ESCAPE);
     EXPECT_EQ(AskForPin(nullptr), PinCheck::Blocked);
@@ -377,7 +379,7 @@ protected:
         Script s;
         s.Wait(3'000).Do([&] { result = AskForPin(&dlg); });
         s.Wait(300).Type("12").Do([&] {
-            ui::test::SaveScreen(name);
+            EXPECT_TRUE(ui::test::SaveScreen(name));
             ui::test::ActiveWindow()->GetWindowRect(&keypad);
             for (int id = IDC_PIN_KEY_0; id <= IDC_PIN_BACKSPACE; ++id) {
                 CRect r;

@@ -69,13 +69,13 @@ TEST_F(SavedMeasurements, SaveIntoANewBodymakerThenOpenReviewAndChangeItsSetting
     s.Wait(2000).Click(IDC_OPEN_SAVE).Click(IDC_OPEN).Click(IDOK).Do([&] {
         dialogs.push_back(ActiveDialog());
         reviewed = openedMeasurement;
-        ui::test::SaveScreen("monitor-review.png");
+        EXPECT_TRUE(ui::test::SaveScreen("monitor-review.png"));
     });
     s.Click(IDC_REVIEW_SETUP).Do([&] { dialogs.push_back(ActiveDialog()); });
     Retype(s, IDC_SPEC_TOP, "45").Click(IDOK).Do([&] {
         topInReview = settings.specTopLimit;
         after = Bytes(file);
-        ui::test::SaveScreen("monitor-review-after-setup.png");
+        EXPECT_TRUE(ui::test::SaveScreen("monitor-review-after-setup.png"));
     });
     s.Click(IDCANCEL).Do([&] {
         dialogs.push_back(ActiveDialog());

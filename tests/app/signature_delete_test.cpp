@@ -69,7 +69,8 @@ TEST_F(SignatureAndDelete, ProtectedPressesZoomAndBothDeletions) {
     });
     s.Do(zoomState);
     for (int i = 0; i < 4; ++i) s.Click(IDC_ZOOM_IN).Do(zoomState);
-    s.Click(IDC_ZOOM_OUT).Do(zoomState).Do([] { ui::test::SaveScreen("monitor-signature.png"); });
+    s.Click(IDC_ZOOM_OUT).Do(zoomState).Do(
+        [] { EXPECT_TRUE(ui::test::SaveScreen("monitor-signature.png")); });
     s.Wait(2000).Do([&] { whileOpen = Writes(); }).Click(IDOK);
     s.Wait(1000).Do([&] {
         afterClose = Writes();
@@ -94,7 +95,7 @@ TEST_F(SignatureAndDelete, ProtectedPressesZoomAndBothDeletions) {
                 if (screen.Pixel(x, y) == colTrace) chartEmptyAfterAll = false;
             }
         }
-        ui::test::SaveScreen("monitor-after-delete-all.png");
+        EXPECT_TRUE(ui::test::SaveScreen("monitor-after-delete-all.png"));
     });
     s.Wait(500).Do([&] { ui::test::ClickAt(ui::test::CloseBoxOf(dlg)); });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);

@@ -116,12 +116,12 @@ TEST_F(StateLineTest, AMissingBoardSaysWhyAndResetTriesAgainWithoutARestart) {
         dialogFile = ui::test::ActiveWindow()->GetDlgItem(IDC_HARDWARE_FILE)->WindowText();
         dialogProblem =
             ui::test::ActiveWindow()->GetDlgItem(IDC_HARDWARE_PROBLEM)->WindowText();
-        ui::test::SaveScreen("hardware-not-detected-reason.png");
+        EXPECT_TRUE(ui::test::SaveScreen("hardware-not-detected-reason.png"));
     });
     script.Click(IDCANCEL);
     Watch(script, dlg, 1'000);
     script.Do([&] {
-        ui::test::SaveScreen("state-not-measuring.png");
+        EXPECT_TRUE(ui::test::SaveScreen("state-not-measuring.png"));
         EXPECT_TRUE(dlg.GetDlgItem(IDC_RESET_BOARD)->IsWindowVisible());
     });
     script.Do([&] { root_.Write(root_.BoardConfigFile(), "board = simulator\n"); })
@@ -155,7 +155,7 @@ TEST_F(StateLineTest, AScanThatEndsOrDeliversNothingIsNotMeasuring) {
         bool resetShown = false;
         script.Do([&] {
             resetShown = dlg.GetDlgItem(IDC_RESET_BOARD)->IsWindowVisible();
-            ui::test::SaveScreen("state-scan-stopped.png");
+            EXPECT_TRUE(ui::test::SaveScreen("state-scan-stopped.png"));
             End(dlg);
         });
         dlg.DoModal();
@@ -214,7 +214,7 @@ TEST_F(StateLineTest, ARefusedMonitorConfigIsOnTheLineAndTheDefaultsRule) {
     std::string detail;
     ui::test::Script().Wait(3'000).Do([&] {
         detail = MakeStateLineText(machineStatus).detail;
-        ui::test::SaveScreen("state-config-refused.png");
+        EXPECT_TRUE(ui::test::SaveScreen("state-config-refused.png"));
         ui::test::PressKey(VK_RETURN);  // unlocked: Enter ends the monitor
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -242,14 +242,15 @@ protected:
             if (state == MachineState::Measuring) name = "state-measuring";
             if (state == MachineState::PressStopped) name = "state-press-stopped";
             name.append(size);
-            ui::test::SaveScreen(name);
+            EXPECT_TRUE(ui::test::SaveScreen(name));
         };
         {
             CMainDlg dlg;
             ui::test::Script script;
             for (int i = 0; i < 300; ++i) script.Wait(100).Do(look);
             script.Click(IDC_SETUP).Wait(300).Do([&] {
-                ui::test::SaveScreen(std::string("state-protection-suspended").append(size));
+                EXPECT_TRUE(
+                    ui::test::SaveScreen(std::string("state-protection-suspended").append(size)));
             });
             script.Do([&] { apptest::EndMonitor(dlg); });
             dlg.DoModal();
@@ -260,7 +261,7 @@ protected:
         daq::ResetBoardZero();
         CMainDlg dlg;
         ui::test::Script().Wait(100).Click(IDCANCEL).Wait(500).Do([&] {
-            ui::test::SaveScreen(std::string("state-not-measuring").append(size));
+            EXPECT_TRUE(ui::test::SaveScreen(std::string("state-not-measuring").append(size)));
             apptest::EndMonitor(dlg);
         });
         dlg.DoModal();

@@ -196,7 +196,9 @@ TEST_F(DatabaseDialogs, TheKeyboardTypesIntoTheBoxThatHadTheFocusBeforeKeyboardW
             typed = ui::test::Control(box)->WindowText();
             other = ui::test::Control(box == IDC_PLANT_NAME ? IDC_LINE_NAME : IDC_PLANT_NAME)
                         ->WindowText();
-            if (box == IDC_PLANT_NAME) ui::test::SaveScreen("database-setup-keyboard.png");
+            if (box == IDC_PLANT_NAME) {
+                EXPECT_TRUE(ui::test::SaveScreen("database-setup-keyboard.png"));
+            }
         });
         // Closed, so that the next round opens it afresh over a dialog in its first place.
         s.TapKey("Close").Click(IDOK);
@@ -222,7 +224,7 @@ TEST_F(DatabaseDialogs, HelpOpensOverDatabaseSetupAndOkGoesBack) {
     Script s;
     s.Click(IDC_DATABASE_HELP).Do([&] {
         shown = testsupport::ActiveDialog();
-        ui::test::SaveScreen("database-help.png");
+        EXPECT_TRUE(ui::test::SaveScreen("database-help.png"));
     });
     s.Click(IDOK).Do([&] { after = testsupport::ActiveDialog(); }).Click(IDOK);
     RunDatabaseSetup(nullptr);
@@ -256,7 +258,7 @@ TEST_F(DatabaseDialogs, BodymakersAreAddedByPrefixAndNumberRange) {
     Retype(s, IDC_FROM_NUMBER, "9");
     Retype(s, IDC_TO_NUMBER, "11").Click(IDC_ADD_BODYMAKERS).Do([&] {
         afterPrefix = Items(IDC_BODYMAKER_LIST);
-        ui::test::SaveScreen("database-setup.png");
+        EXPECT_TRUE(ui::test::SaveScreen("database-setup.png"));
     });
     // Another plant: its first line is selected and its bodymakers listed.
     s.Do([] {
@@ -390,11 +392,11 @@ TEST_F(DatabaseDialogs, SavingIntoAnEmptyDatabaseShowsTheErrorAndKeepsOpenSaveOp
     });
     s.Click(IDOK).Do([&] {
         seen.push_back(ActiveDialog());
-        ui::test::SaveScreen("save-error.png");
+        EXPECT_TRUE(ui::test::SaveScreen("save-error.png"));
     });
     s.Click(IDOK).Do([&] {
         seen.push_back(ActiveDialog());
-        ui::test::SaveScreen("open-save.png");
+        EXPECT_TRUE(ui::test::SaveScreen("open-save.png"));
     });
     s.Click(IDCANCEL);
     RunOpenSave(nullptr);
@@ -471,7 +473,8 @@ TEST_F(OpenList, RegularFilesAreListedNewestFirstAndEqualTimesByTheLaterName) {
         shown = Items(IDC_DATE_TIME_COMBO);
         first = dlg.fileName.str();
     });
-    s.Click(IDC_DATE_TIME_COMBO).Do([] { ui::test::SaveScreen("open-date-time-list.png"); });
+    s.Click(IDC_DATE_TIME_COMBO).Do(
+        [] { EXPECT_TRUE(ui::test::SaveScreen("open-date-time-list.png")); });
     s.PressKey(VK_ESCAPE);
     Choose(s, IDC_DATE_TIME_COMBO, "04 Mar 2004, 09:00").Click(IDOK);
     ASSERT_EQ(dlg.DoModal(), IDOK);

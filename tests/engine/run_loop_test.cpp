@@ -175,7 +175,7 @@ TEST_F(RunLoopTest, MissingBoardCancelledEndsMeasuringBlank) {
     std::string caption;
     ui::test::Script().Wait(100).Do([&] {
         if (CWnd* w = ui::test::ActiveWindow()) caption = w->WindowText();
-        ui::test::SaveScreen("hardware-not-detected.png");
+        EXPECT_TRUE(ui::test::SaveScreen("hardware-not-detected.png"));
     }).Click(IDCANCEL);
     EXPECT_EQ(RunAcquisition(nullptr, loop_), RunEnd::NoBoard);
     EXPECT_EQ(caption, "Hardware not detected");

@@ -241,7 +241,7 @@ TEST_F(PrintFixture, TheDialogOffersThePdfFileInTheCorvaneFolder) {
         ui::test::ActiveWindow()->GetDlgItemText(ui::IDC_PRINT_FILE, text);
         offered = text.str();
         fileBoxOpen = ui::test::Control(ui::IDC_PRINT_FILE)->IsWindowEnabled();
-        ui::test::SaveScreen("print-dialog.png");
+        EXPECT_TRUE(ui::test::SaveScreen("print-dialog.png"));
     }).Click(IDCANCEL);
     PrintMeasurement(nullptr);
     EXPECT_EQ(offered, DefaultFile().string());

@@ -269,7 +269,7 @@ TEST_F(ReviewWindow, OpeningAnotherMeasurementReviewsItThenClosesBoth) {
             nestedReview = dynamic_cast<CReviewDlg*>(active) != nullptr && active != &first;
             plantShown = openedMeasurement.plant;
             strokesShown = openedMeasurement.strokeCount;
-            ui::test::SaveScreen("review-opened-from-review.png");
+            EXPECT_TRUE(ui::test::SaveScreen("review-opened-from-review.png"));
         })
         .Click(IDCANCEL);
     EXPECT_EQ(first.DoModal(), IDOK);

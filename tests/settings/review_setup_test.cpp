@@ -52,7 +52,7 @@ TEST_F(ReviewSetup, LiveOnlyControlsAreDisabled) {
             (c->IsWindowEnabled() ? enabled : disabled).push_back(c->GetDlgCtrlID());
         }
         showZero = dlg.IsDlgButtonChecked(IDC_SHOW_ZERO);
-        ui::test::SaveScreen("setup-review.png");
+        EXPECT_TRUE(ui::test::SaveScreen("setup-review.png"));
     }).Click(IDCANCEL);
     dlg.DoModal();
     std::sort(disabled.begin(), disabled.end());

@@ -84,7 +84,7 @@ TEST_F(Sensitivity, ManualStepsAccelerateAndStopAtTheFloor) {
         CManualSensitivityDlg dlg(c.start);
         std::vector<std::string> shown;
         Script s;
-        s.Do([] { ui::test::SaveScreen("sensitivity-manual.png"); });
+        s.Do([] { EXPECT_TRUE(ui::test::SaveScreen("sensitivity-manual.png")); });
         for (int id : c.presses)
             s.Click(id).Do([&] { shown.push_back(Text(IDC_SENSITIVITY_VALUE)); });
         s.Click(IDOK);
@@ -109,7 +109,9 @@ TEST_F(Sensitivity, DistanceStepsByTwoCountsAndStopsAtTen) {
         Script s;
         s.Do([&] {
             start = Text(IDC_DISTANCE);
-            if (c.unit == UNITS_MM) ui::test::SaveScreen("sensitivity-calibrate.png");
+            if (c.unit == UNITS_MM) {
+                EXPECT_TRUE(ui::test::SaveScreen("sensitivity-calibrate.png"));
+            }
         });
         for (int i = 0; i < 36; ++i) s.Click(IDC_DISTANCE_MINUS);
         s.Do([&] { floor = Text(IDC_DISTANCE); }).Click(IDC_DISTANCE_PLUS);
@@ -133,7 +135,9 @@ TEST_F(Sensitivity, CalibrationStartsOnlyInsideTheOneToThreeVoltBand) {
         int opened = 0;
         Script().Click(IDC_CALIBRATE).Wait(20).Do([&] {
             opened = ActiveDialog();
-            if (c.volts == 0.99f) ui::test::SaveScreen("sensitivity-check.png");
+            if (c.volts == 0.99f) {
+                EXPECT_TRUE(ui::test::SaveScreen("sensitivity-check.png"));
+            }
             ui::test::Click(opened == IDD_CALIBRATE ? IDCANCEL : IDOK);
         }).Wait(20).Do([&] { EXPECT_EQ(ActiveDialog(), IDD_SENSITIVITY); }).Click(IDCANCEL);
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -147,7 +151,7 @@ TEST_F(Sensitivity, AReadingIsShownAgainstTheSettingsValueAndResetStoresIt) {
     CSensitivityDlg dlg(2.6f, UNITS_MM);
     std::string afterChange, distance, existing, newValue, afterReset;
     Script()
-        .Do([] { ui::test::SaveScreen("sensitivity.png"); })
+        .Do([] { EXPECT_TRUE(ui::test::SaveScreen("sensitivity.png")); })
         .Click(IDC_CHANGE).Wait(20).Click(IDC_MANUAL_PLUS).Click(IDOK).Wait(20)
         .Do([&] { afterChange = Text(IDC_SENSITIVITY_VALUE); })
         .Click(IDC_CALIBRATE).Wait(20)
@@ -156,7 +160,7 @@ TEST_F(Sensitivity, AReadingIsShownAgainstTheSettingsValueAndResetStoresIt) {
         .Do([&] {
             existing = Text(IDC_EXISTING_VALUE);
             newValue = Text(IDC_NEW_VALUE);
-            ui::test::SaveScreen("sensitivity-result.png");
+            EXPECT_TRUE(ui::test::SaveScreen("sensitivity-result.png"));
         })
         .Click(IDOK).Wait(20)
         .Do([&] { afterReset = Text(IDC_SENSITIVITY_VALUE); })
@@ -209,7 +213,9 @@ TEST_F(Sensitivity, AnImplausibleResultIsRefusedAndCancelKeepsTheValue) {
             .Wait(20).Click(IDOK).Wait(20)
             .Do([&] {
                 message = ui::test::ActiveMessage();
-                if (c.code == 32768) ui::test::SaveScreen("sensitivity-refused.png");
+                if (c.code == 32768) {
+                    EXPECT_TRUE(ui::test::SaveScreen("sensitivity-refused.png"));
+                }
             })
             .PressKey(VK_RETURN).Wait(20)
             .Do([&] { afterMessage = ActiveDialog(); })

@@ -138,8 +138,11 @@ TEST_F(SetupDialog, UnitButtonsShowTheStoredLengthsInTheirUnit) {
     };
     std::vector<std::string> mm, thou, inch, typedThenMm;
     Script s;
-    s.Click(IDC_UNIT_MM).Do([&] { mm = all(); ui::test::SaveScreen("setup-mm.png"); });
-    s.Click(IDC_UNIT_THOU).Do([&] { thou = all(); ui::test::SaveScreen("setup-thou.png"); });
+    s.Click(IDC_UNIT_MM).Do([&] { mm = all(); EXPECT_TRUE(ui::test::SaveScreen("setup-mm.png")); });
+    s.Click(IDC_UNIT_THOU).Do([&] {
+        thou = all();
+        EXPECT_TRUE(ui::test::SaveScreen("setup-thou.png"));
+    });
     s.Click(IDC_UNIT_INCH).Do([&] { inch = all(); });
     Retype(s, IDC_SPEC_TOP, "31");
     s.Click(IDC_UNIT_MM).Do([&] { typedThenMm = all(); });
@@ -188,7 +191,9 @@ TEST_P(SetupValidation, RefusesWithTheStandardMessageAndStaysOpen) {
     Script s;
     Retype(s, c.box, c.text).Click(IDOK).Wait(20).Do([&] {
         message = ui::test::ActiveMessage();
-        if (c.box == IDC_SPEED_MAX) ui::test::SaveScreen("setup-refused.png");
+        if (c.box == IDC_SPEED_MAX) {
+            EXPECT_TRUE(ui::test::SaveScreen("setup-refused.png"));
+        }
         ui::test::PressKey(VK_RETURN);
     });
     s.Wait(20).Do([&] {
@@ -241,7 +246,7 @@ TEST_F(MainSetup, SavingTheDefaultsUnchangedWritesTheirFortyTwoBytes) {
     std::string strokes;
     Script().Do([&] {
         strokes = Text(IDC_STROKES);
-        ui::test::SaveScreen("setup-dialog.png");
+        EXPECT_TRUE(ui::test::SaveScreen("setup-dialog.png"));
     }).Click(IDOK);
     EXPECT_EQ(Run(), IDOK);
     EXPECT_EQ(strokes, "499");
@@ -339,7 +344,7 @@ TEST_F(MainSetup, AnUnwritableSettingsFolderIsToldAndTheValuesStay) {
     Script s;
     s.Click(IDC_SPEC_TOP_PLUS).Click(IDOK).Wait(20).Do([&] {
         message = ui::test::ActiveMessage();
-        ui::test::SaveScreen("setup-write-failed.png");
+        EXPECT_TRUE(ui::test::SaveScreen("setup-write-failed.png"));
         ui::test::PressKey(VK_RETURN);
     });
     EXPECT_EQ(Run(), IDOK);
@@ -354,7 +359,7 @@ TEST_F(SetupDialog, AboutCorvaneShowsTheAboutBox) {
     Script().Click(IDC_ABOUT_CORVANE).Wait(20).Do([&] {
         caption = ui::test::ActiveWindow()->WindowText();
         version = ui::test::ActiveMessage();
-        ui::test::SaveScreen("setup-about.png");
+        EXPECT_TRUE(ui::test::SaveScreen("setup-about.png"));
     }).Click(IDOK).Wait(20).Click(IDCANCEL);
     dlg.DoModal();
     EXPECT_EQ(caption, "About");

@@ -72,7 +72,7 @@ TEST_F(SetupOnTheMonitor, MillimetresAndANewSpecTopLimitTakeEffectAtOnce) {
         auto* d = dynamic_cast<CDialog*>(ui::test::ActiveWindow());
         dialogAfterSecondPress = d ? d->Template().id : 0;
         openWrites = Writes();
-        ui::test::SaveScreen("monitor-setup.png");
+        EXPECT_TRUE(ui::test::SaveScreen("monitor-setup.png"));
     });
     s.Click(IDC_UNIT_MM).Click(IDC_SPEC_TOP).PressKey('A', backend::kCtrl).Type("0.25");
     s.Wait(2000).Do([&] { whileOpen = Writes(); }).Click(IDOK);
@@ -90,7 +90,7 @@ TEST_F(SetupOnTheMonitor, MillimetresAndANewSpecTopLimitTakeEffectAtOnce) {
                                          valueFont, colValueText, colPanel, text);
         const gdi::Point a = StatusSlotCorner(StatusSlot::A);
         slotA = dlg.ClientSurface().Pixel(a.x + 4, a.y + StatusTileSize().cy / 2);
-        ui::test::SaveScreen("monitor-after-setup.png");
+        EXPECT_TRUE(ui::test::SaveScreen("monitor-after-setup.png"));
     });
     // Enter would press the focused Setup button again: the close box ends the run.
     s.Wait(500).Do([&] { ui::test::ClickAt(ui::test::CloseBoxOf(dlg)); });

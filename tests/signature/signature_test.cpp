@@ -186,9 +186,9 @@ protected:
     void TearDown() override {
         if (!HasFailure()) return;
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        surface.WritePng((display_test::OutputFolder() /
+        EXPECT_TRUE(surface.WritePng((display_test::OutputFolder() /
                           (std::string("signature-") + info->name() + ".png"))
-                             .string());
+                             .string()));
     }
     gdi::Color At(int x, int y) const { return surface.Pixel(x, y); }
 

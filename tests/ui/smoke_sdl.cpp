@@ -53,8 +53,8 @@ TEST_P(SmokeSdl, TheTestDialogOpensInARealWindowIsClickedAndClosesWithOk) {
         .Do([&] {
             // The screen reaches the window without a renderer: no rasteriser's threads.
             EXPECT_EQ(Threads(), threadsBefore);
-            ui::test::SaveScreen(std::string("ui-smoke-sdl-") +
-                                 (*GetParam() == '1' ? "kiosk" : "desktop") + ".png");
+            EXPECT_TRUE(ui::test::SaveScreen(std::string("ui-smoke-sdl-") +
+                                 (*GetParam() == '1' ? "kiosk" : "desktop") + ".png"));
             clicked = Shell("xdotool mousemove " + At(ui::test::CentreOf(*dlg.GetDlgItem(IDOK))) +
                             " click 1");
         })

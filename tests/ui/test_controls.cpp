@@ -436,7 +436,7 @@ TEST(List, ALongListHasAScrollBarThatScrolls) {
         Pump();
         EXPECT_EQ(l->GetTopIndex(), 3);
         EXPECT_EQ(l->GetCurSel(), -1);  // scrolling selects nothing
-        ui::test::SaveWindow(d, "ui-controls.png");
+        EXPECT_TRUE(ui::test::SaveWindow(d, "ui-controls.png"));
     });
 }
 
@@ -470,7 +470,7 @@ TEST(Combo, APressOpensTheListOverTheDialogAndAChosenRowIsSelected) {
         EXPECT_EQ(d.Count(ID_COMBO, CBN_DROPDOWN), 1);
         // The list lies over the "After" button, and a press there chooses the row, not the button.
         const gdi::Point row2 = ui::test::CentreOf(c->GetDroppedItemRect(2));
-        ui::test::SaveScreen("ui-combo-open.png");
+        EXPECT_TRUE(ui::test::SaveScreen("ui-combo-open.png"));
         ui::test::ClickAt(row2);
         Pump();
         EXPECT_FALSE(c->GetDroppedState());

@@ -76,7 +76,7 @@ TEST(Dialog, ClicksAndTypingReachTheHeldValuesOnOk) {
     s.Do([] { ui::test::ClickAt(ListRow(IDC_PLANTS, 3)); });  // sorted: Alpha beta BM10 BM2 ...
     s.Click(IDC_LINE).Do(
         [] { ui::test::ClickAt(DroppedRow(IDC_LINE, 2)); });  // " " "Line A" "Line B"
-    s.Do([] { ui::test::SaveScreen("ui-test-dialog-filled.png"); });
+    s.Do([] { EXPECT_TRUE(ui::test::SaveScreen("ui-test-dialog-filled.png")); });
     s.Click(IDOK);
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.name, "North");
@@ -369,7 +369,7 @@ TEST(MessageBox, ShowsItsTextWithTheApplicationNameAsCaption) {
         .Do([&] {
             text = ui::test::ActiveMessage();
             caption = ui::test::ActiveWindow()->WindowText();
-            ui::test::SaveScreen("ui-message-box.png");
+            EXPECT_TRUE(ui::test::SaveScreen("ui-message-box.png"));
         })
         .PressKey(VK_RETURN);
     EXPECT_EQ(AfxMessageBox("Please enter an integer between 100 and 999.", MB_ICONEXCLAMATION),

@@ -156,7 +156,7 @@ TEST(MainWindow, RunsItsOwnLoopInsideTheFirstPaintWithDialogsNestedInIt) {
         .Wait(20)
         .Do([] { ui::test::ClickAt(ui::test::SystemMenuRow(2)); })
         .Wait(50)
-        .Do([] { ui::test::SaveScreen("ui-main-window-about.png"); })
+        .Do([] { EXPECT_TRUE(ui::test::SaveScreen("ui-main-window-about.png")); })
         .PressKey(VK_RETURN)  // closes the About box
         .Wait(50)
         .Do([] { ui::test::TapControl(IDC_SETUP); })

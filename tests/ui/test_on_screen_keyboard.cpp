@@ -219,7 +219,7 @@ TEST(OnScreenKeyboard, TapsTypeIntoTheFocusedEditOfAModalDialogAndEnterPressesIt
         EXPECT_EQ(CWnd::GetActiveWindow(), &dlg);
         EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(IDC_NAME));
         EXPECT_TRUE(dlg.IsWindowEnabled());
-        ui::test::SaveScreen("ui-on-screen-keyboard.png");
+        EXPECT_TRUE(ui::test::SaveScreen("ui-on-screen-keyboard.png"));
     });
     // The dialog stays usable under it: a click moves the focus, and the keys follow it.
     s.Click(IDC_COUNT).Do([] { ui::test::PressKey('A', backend::kCtrl); });

@@ -261,7 +261,7 @@ TEST(Caption, TheSystemMenuHoldsCloseAndTheEntriesTheProgramAppends) {
     ui::test::Pump();
     ui::test::ClickAt(ui::test::SystemMenuOf(w));
     ui::test::Pump();
-    ui::test::SaveScreen("ui-system-menu.png");
+    EXPECT_TRUE(ui::test::SaveScreen("ui-system-menu.png"));
     ui::test::ClickAt(ui::test::SystemMenuRow(1));  // the separator: nothing
     ui::test::ClickAt(ui::test::SystemMenuRow(2));
     ui::test::Pump();
