@@ -15,10 +15,10 @@
 #include "platform/ui/system.h"
 #include "platform/ui/test_driver.h"
 #include "resources/resources.h"
+#include "tests/support/scratch_root.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -33,9 +33,8 @@ TEST(LiveWindow, MeasuresInARealWindowAndClosesThroughItsCloseButton) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display (the test command runs this under xvfb-run)";
     if (!Shell("command -v xdotool >/dev/null")) GTEST_SKIP() << "xdotool is not installed";
-    std::string pattern = fs::temp_directory_path() / "overtravel-live-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    ::setenv("OVERTRAVEL_ROOT", pattern.c_str(), 1);  // defaults; the simulator's demo
+    const testsupport::ScratchRoot root;  // defaults; the simulator's demo
+    ASSERT_FALSE(root.path().empty());
     ::setenv("OVERTRAVEL_BACKEND", "sdl2", 1);
     ::setenv("OVERTRAVEL_FULLSCREEN", "1", 1);  // screen and X coordinates agree
     os::Clock::Use(os::ClockMode::Real);
@@ -65,7 +64,6 @@ TEST(LiveWindow, MeasuresInARealWindowAndClosesThroughItsCloseButton) {
     const INT_PTR result = dlg.DoModal();
     ui::Stop();
     daq::ResetBoardZero();
-    fs::remove_all(pattern);
 
     EXPECT_GT(strokes, 5) << "strokes were measured in real time";
     EXPECT_TRUE(clickedClose);

@@ -32,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ActiveDialog;
+using testsupport::Choose;
 using testsupport::Retype;
 using ui::test::Script;
 
@@ -91,16 +92,6 @@ protected:
             return "<none>";
         }
         return t.str();
-    }
-    // Picks an entry of a combo box as a user does: open it, tap the row.
-    static Script& Choose(Script& s, int id, std::string text) {
-        return s.Click(id).Do([id, text] {
-            auto* combo = dynamic_cast<CComboBox*>(ui::test::Control(id));
-            ASSERT_NE(combo, nullptr);
-            const int at = combo->FindStringExact(-1, text);
-            ASSERT_GE(at, 0) << text;
-            ui::test::ClickAt(ui::test::CentreOf(combo->GetDroppedItemRect(at)));
-        });
     }
     static void RecordStrokes(int n) {
         for (int i = 0; i < n; ++i) RecordStroke(10.0f + static_cast<float>(i), 300);

@@ -16,6 +16,7 @@
 #include "app/process_records.h"
 #include "database/records.h"
 #include "settings/settings.h"
+#include "tests/support/scratch_root.h"
 
 namespace dbtest {
 
@@ -64,15 +65,8 @@ protected:
     void SetUp() override {
         ResetProcessRecords();
         settings = Settings::Defaults();
-        std::string pattern = (std::filesystem::temp_directory_path() / "otr-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(dir, ec);
+        ASSERT_FALSE(scratch_.path().empty());
+        dir = scratch_.path();
     }
     // Records strokes straight into the ring, as RecordStroke leaves the slots.
     static void Slot(uint32_t i, float overtravel, int32_t speed) {
@@ -81,6 +75,7 @@ protected:
     }
     std::string File(const std::string& name) const { return (dir / name).string(); }
 
+    testsupport::ScratchFolder scratch_;
     std::filesystem::path dir;
 };
 

@@ -25,6 +25,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/os/numeric.h"
 #include "settings/settings.h"
+#include "tests/support/color_text.h"
+#include "tests/support/output.h"
 
 namespace display_test {
 
@@ -36,21 +38,8 @@ inline std::ostream& operator<<(std::ostream& out, const ScreenSize& s) {
     return out << s.width << 'x' << s.height;
 }
 
-inline std::string Describe(gdi::Color c) {
-    std::ostringstream out;
-    out << '(' << int{c.r} << ',' << int{c.g} << ',' << int{c.b} << ')';
-    return out.str();
-}
-
-inline std::filesystem::path OutputFolder() {
-    const char* out = std::getenv("OVERTRAVEL_TEST_OUT");
-    std::filesystem::path folder = out != nullptr && *out != '\0'
-                                       ? std::filesystem::path(out)
-                                       : std::filesystem::path(testing::TempDir());
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    return folder;
-}
+using testsupport::Describe;
+using testsupport::OutputFolder;
 
 // One row as text: '#' where the pixel has colour c, '.' elsewhere (x0 to x1 - 1).
 inline std::string RowPattern(const gdi::Surface& s, int y, gdi::Color c, int x0, int x1) {

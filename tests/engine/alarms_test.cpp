@@ -7,6 +7,7 @@
 #include "engine_fixture.h"
 #include "platform/daq/cbw.h"
 #include "platform/daq/device.h"
+#include "tests/support/driving.h"
 #include "tests/support/param_name.h"
 
 namespace {
@@ -225,14 +226,12 @@ TEST(SpeedTest, MissedStrokesAreCorrected) {
 
 namespace {
 
-// The output writes since the last call, as "bit=value" words.
+// The output writes since the last call, as "bit=value" words on one line.
 std::string Writes() {
     std::string s;
-    for (const daq::BitWrite& w : daq::BoardZero().TakeBitWrites()) {
+    for (const std::string& w : testsupport::TakeWrites()) {
         if (!s.empty()) s += ' ';
-        s += std::to_string(w.bit);
-        s += '=';
-        s += std::to_string(w.value);
+        s += w;
     }
     return s;
 }

@@ -8,17 +8,14 @@
 #include "platform/gdi/gdi.h"
 #include "tests/gdi/pixels.h"
 #include "tools/gdi-demo/compose.h"
+#include "tests/support/output.h"
 
 namespace gdi::test {
 namespace {
 
 using namespace gdidemo;
 
-std::filesystem::path OutputFolder() {
-    const char* out = std::getenv("OVERTRAVEL_TEST_OUT");
-    return out != nullptr && *out != '\0' ? std::filesystem::path(out)
-                                          : std::filesystem::path(testing::TempDir());
-}
+using testsupport::OutputFolder;
 
 class ComposedPicture : public testing::Test {
 protected:

@@ -13,15 +13,14 @@
 
 #include "platform/gdi/gdi.h"
 #include "tests/gdi/pixels.h"
+#include "tests/support/output.h"
 
 namespace gdi::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string OutputPath(const std::string& name) {
-    return (fs::path(testing::TempDir()) / name).string();
-}
+using testsupport::CommandOutput;
+using testsupport::TempFile;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -94,7 +93,7 @@ Surface Sample() {
 
 TEST(Pdf, OnePageShowsTheWholeSurfaceAsOneImage) {
     const Surface s = Sample();
-    const std::string path = OutputPath("gdi-sample.pdf");
+    const std::string path = TempFile("gdi-sample.pdf");
     ASSERT_TRUE(s.WritePdf(path, Size{612, 792}, "MyPrintJob"));
     const std::string pdf = ReadAll(path);
     EXPECT_EQ(pdf.substr(0, 9), "%PDF-1.4\n");
@@ -117,7 +116,7 @@ TEST(Pdf, TheSameSurfaceGivesTheSameBytes) {
     DC dc(page);
     dc.SelectBrush(Brush::Solid(kBlue));
     dc.Rectangle(100, 200, 900, 700);
-    const std::string a = OutputPath("gdi-a.pdf"), b = OutputPath("gdi-b.pdf");
+    const std::string a = TempFile("gdi-a.pdf"), b = TempFile("gdi-b.pdf");
     ASSERT_TRUE(page.WritePdf(a, Size{595, 842}, "MyPrintJob"));
     ASSERT_TRUE(page.WritePdf(b, Size{595, 842}, "MyPrintJob"));
     const std::string first = ReadAll(a);
@@ -129,7 +128,7 @@ TEST(Pdf, TheSameSurfaceGivesTheSameBytes) {
 
 TEST(Pdf, TitlesOutsidePrintableAsciiAreEscapedOrUtf16) {
     const Surface s(2, 2, kWhite);
-    const std::string path = OutputPath("gdi-title.pdf");
+    const std::string path = TempFile("gdi-title.pdf");
     ASSERT_TRUE(s.WritePdf(path, Size{10, 10}, "a(b)\\c"));
     EXPECT_EQ(ObjectAt(ReadAll(path), 6), "<< /Title (a\\(b\\)\\\\c) >>");
     ASSERT_TRUE(s.WritePdf(path, Size{10, 10}, "\xC3\xA9t\xC3\xA9"));  // "été"
@@ -143,33 +142,24 @@ TEST(Pdf, TitlesOutsidePrintableAsciiAreEscapedOrUtf16) {
 
 TEST(Pdf, FailuresReturnFalseAndLeaveNoFile) {
     const Surface ok(4, 4), empty(0, 5);
-    const std::string path = OutputPath("gdi-refused.pdf");
+    const std::string path = TempFile("gdi-refused.pdf");
     std::remove(path.c_str());
     EXPECT_FALSE(empty.WritePdf(path, Size{595, 842}));
     EXPECT_FALSE(ok.WritePdf(path, Size{0, 842}));
     EXPECT_FALSE(ok.WritePdf(path, Size{595, -1}));
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_FALSE(ok.WritePdf(OutputPath("no-such-folder/page.pdf"), Size{595, 842}));
+    EXPECT_FALSE(ok.WritePdf(TempFile("no-such-folder/page.pdf"), Size{595, 842}));
     EXPECT_FALSE(ok.WritePdf(testing::TempDir(), Size{595, 842})) << "a folder is no file";
 }
 
 // ---- A real reader --------------------------------------------------------------------------
 
-std::string Output(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe) return out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
-    return out;
-}
-
 TEST(Pdf, PopplerReadsOnePageOfThePaperSize) {
-    if (Output("command -v pdfinfo").empty())
+    if (CommandOutput("command -v pdfinfo").empty())
         GTEST_SKIP() << "pdfinfo (poppler-utils, see scripts/install-deps.sh) is not installed";
-    const std::string path = OutputPath("gdi-letter.pdf");
+    const std::string path = TempFile("gdi-letter.pdf");
     ASSERT_TRUE(Sample().WritePdf(path, Size{612, 792}, "MyPrintJob"));
-    const std::string info = Output("pdfinfo '" + path + "' 2>&1");
+    const std::string info = CommandOutput("pdfinfo '" + path + "' 2>&1");
     EXPECT_NE(info.find("Title:           MyPrintJob\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       612 x 792 pts (letter)"), std::string::npos) << info;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/gdi/gdi.h"
+#include "tests/support/color_text.h"
 
 namespace gdi::test {
 
@@ -17,11 +18,7 @@ inline constexpr Color kRed{255, 0, 0};
 inline constexpr Color kBlue{0, 0, 255};
 inline constexpr Color kGreen{0, 255, 0};
 
-inline std::string Describe(Color c) {
-    std::ostringstream out;
-    out << '(' << int{c.r} << ',' << int{c.g} << ',' << int{c.b} << ')';
-    return out.str();
-}
+using testsupport::Describe;
 
 // Compares every pixel with what `expected` says it should be and reports the first misses.
 inline testing::AssertionResult MatchesImage(const Surface& s,

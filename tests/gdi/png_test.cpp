@@ -9,13 +9,12 @@
 
 #include "platform/gdi/gdi.h"
 #include "tests/gdi/pixels.h"
+#include "tests/support/output.h"
 
 namespace gdi::test {
 namespace {
 
-std::string OutputPath(const std::string& name) {
-    return (std::filesystem::path(testing::TempDir()) / name).string();
-}
+using testsupport::TempFile;
 
 // Reads a PNG as 8-bit RGB; an empty surface if it cannot be read.
 Surface ReadPng(const std::string& path) {
@@ -47,7 +46,7 @@ TEST(Png, RoundTripKeepsEveryPixel) {
     }
     original.SetPixel(0, 0, kWhite);
     original.SetPixel(1, 0, kBlack);
-    const std::string path = OutputPath("gdi-roundtrip.png");
+    const std::string path = TempFile("gdi-roundtrip.png");
     ASSERT_TRUE(original.WritePng(path));
     const Surface back = ReadPng(path);
     ASSERT_EQ(back.Width(), 37);
@@ -58,10 +57,10 @@ TEST(Png, RoundTripKeepsEveryPixel) {
 
 TEST(Png, FailuresReturnFalseAndLeaveNoFile) {
     const Surface ok(4, 4);
-    const std::string missingDir = OutputPath("no-such-dir/out.png");
+    const std::string missingDir = TempFile("no-such-dir/out.png");
     EXPECT_FALSE(ok.WritePng(missingDir));
     EXPECT_FALSE(std::filesystem::exists(missingDir));
-    const std::string empty = OutputPath("gdi-empty.png");
+    const std::string empty = TempFile("gdi-empty.png");
     EXPECT_FALSE(Surface(0, 5).WritePng(empty));
     EXPECT_FALSE(std::filesystem::exists(empty));
 }

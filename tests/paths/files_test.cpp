@@ -12,6 +12,7 @@
 
 #include "platform/os/paths.h"
 #include "tests/paths/environment.h"
+#include "tests/support/scratch_root.h"
 
 namespace {
 
@@ -20,21 +21,15 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "overtravel-paths-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        root_ = fs::canonical(pattern);
+        ASSERT_FALSE(scratch_.path().empty());
+        root_ = scratch_.path();
         env_.Set("OVERTRAVEL_ROOT", root_.string());
         start_ = fs::current_path();
     }
-    void TearDown() override {
-        fs::current_path(start_);
-        std::error_code ignored;
-        fs::permissions(root_ / "Corvane" / "Data Files" / "Locked", fs::perms::owner_all,
-                        fs::perm_options::add, ignored);
-        fs::remove_all(root_, ignored);
-    }
+    void TearDown() override { fs::current_path(start_); }
     void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
 
+    testsupport::ScratchFolder scratch_;
     fs::path root_, start_;
     pathstest::Environment env_;
 };

@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kPrinter = "OvertravelTestPDF";
 
 bool SchedulerRunning() {
-    return Output("lpstat -r 2>&1").find("scheduler is running") != std::string::npos;
+    return CommandOutput("lpstat -r 2>&1").find("scheduler is running") != std::string::npos;
 }
 
 // Waits in real time, the scheduler and the driver being outside the virtual clock.
@@ -92,7 +92,7 @@ private:
 
 // The driver of cups-pdf as lpinfo lists it.
 std::string CupsPdfDriver() {
-    std::istringstream drivers(Output("lpinfo -m 2>/dev/null"));
+    std::istringstream drivers(CommandOutput("lpinfo -m 2>/dev/null"));
     for (std::string line; std::getline(drivers, line);) {
         if (line.find("CUPS-PDF") != std::string::npos) return line.substr(0, line.find(' '));
     }
@@ -145,7 +145,7 @@ protected:
         const std::string driver = CupsPdfDriver();
         ASSERT_FALSE(driver.empty()) << "no cups-pdf driver: run scripts/install-deps.sh";
         // The printer's own paper is Letter, so that the dialog shows it took it from CUPS.
-        const std::string added = Output(std::string("lpadmin -p ") + kPrinter +
+        const std::string added = CommandOutput(std::string("lpadmin -p ") + kPrinter +
                                          " -E -v cups-pdf:/ -m " + driver +
                                          " -o media-default=na_letter_8.5x11in 2>&1 && echo added");
         if (added.find("Forbidden") != std::string::npos ||
@@ -155,7 +155,7 @@ protected:
         added_ = true;
     }
     void TearDown() override {
-        if (added_) Output(std::string("lpadmin -x ") + kPrinter + " 2>&1");
+        if (added_) CommandOutput(std::string("lpadmin -x ") + kPrinter + " 2>&1");
         if (printed_) fs::remove(*printed_);
     }
 
@@ -202,7 +202,7 @@ TEST_F(CupsPrint, ThePageGoesThroughTheDialogToACupsPdfPrinter) {
                         std::chrono::seconds(60)))
         << "cups-pdf wrote nothing into " << folders[0] << " or " << folders[1]
         << "; see /var/log/cups/error_log";
-    const std::string info = Output("pdfinfo " + Quoted(*printed_));
+    const std::string info = CommandOutput("pdfinfo " + Quoted(*printed_));
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       612 x 792 pts"), std::string::npos) << info;
 
@@ -230,7 +230,7 @@ int TemporaryJobFiles() {
 }
 
 TEST_F(CupsPrint, APrinterThatRefusesTheJobIsReported) {
-    const std::string rejected = Output(std::string("cupsreject ") + kPrinter + " 2>&1 && echo ok");
+    const std::string rejected = CommandOutput(std::string("cupsreject ") + kPrinter + " 2>&1 && echo ok");
     ASSERT_NE(rejected.find("ok"), std::string::npos) << rejected;
     const int before = TemporaryJobFiles();
     std::string message;

@@ -30,25 +30,20 @@
 #include "settings/settings.h"
 #include "tests/review/review_fixture.h"
 #include "tests/support/driving.h"
+#include "tests/support/output.h"
 #include "tests/support/scratch_root.h"
 
 namespace print_test {
 
 namespace fs = std::filesystem;
+using testsupport::Choose;
 using ui::test::Script;
 
 // What a shell command printed on its standard output.
-inline std::string Output(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe) return out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
-    return out;
-}
+using testsupport::CommandOutput;
 
 inline bool HaveTool(const std::string& name) {
-    return !Output("command -v " + name + " 2>/dev/null").empty();
+    return !CommandOutput("command -v " + name + " 2>/dev/null").empty();
 }
 
 // In single quotes for the shell; the scratch folders hold none.
@@ -93,7 +88,7 @@ inline gdi::Surface Render(const fs::path& pdf, gdi::Size pixels) {
                                 std::to_string(pixels.cx) + " -scale-to-y " +
                                 std::to_string(pixels.cy) + " " + Quoted(pdf) + " " +
                                 Quoted(out) + " 2>&1";
-    Output(command);
+    CommandOutput(command);
     gdi::Surface page = ReadPpm(out.string() + ".ppm");
     std::error_code ignored;
     fs::remove(out.string() + ".ppm", ignored);
@@ -215,16 +210,6 @@ protected:
     // The PDF file the dialog offers.
     fs::path DefaultFile() const { return root_.path() / "Corvane" / "MyPrintJob.pdf"; }
 
-    // Picks an entry of a combo box as a user does: open it, click the row.
-    static Script& Choose(Script& s, int id, std::string text) {
-        return s.Click(id).Do([id, text] {
-            auto* combo = dynamic_cast<CComboBox*>(ui::test::Control(id));
-            ASSERT_NE(combo, nullptr);
-            const int at = combo->FindStringExact(-1, text);
-            ASSERT_GE(at, 0) << text;
-            ui::test::ClickAt(ui::test::CentreOf(combo->GetDroppedItemRect(at)));
-        });
-    }
     static Script& Retype(Script& s, int id, const std::string& text) {
         return testsupport::Retype(s, id, text);
     }

@@ -83,7 +83,7 @@ int Centre(const gdi::Rect& r) { return (r.left + r.right) / 2; }
 
 TEST_F(Print, OnePageWithTitleHeaderChartsAndStatisticsWhereThePagePutsThem) {
     const fs::path file = PrintToFile();
-    const std::string info = Output("pdfinfo " + Quoted(file));
+    const std::string info = CommandOutput("pdfinfo " + Quoted(file));
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info;
     EXPECT_NE(info.find("Title:           MyPrintJob\n"), std::string::npos) << info;
@@ -183,7 +183,7 @@ TEST_F(Print, WithoutSpeedsTheSpeedBoxesStayEmpty) {
 // Scaled by its height, a landscape page keeps the "Min" boxes, which end on row 707.
 TEST_F(Print, LetterInLandscapeKeepsTheLastRowOnThePage) {
     const fs::path file = PrintToFile(root_.path() / "landscape.pdf", "Letter", true);
-    const std::string info = Output("pdfinfo " + Quoted(file));
+    const std::string info = CommandOutput("pdfinfo " + Quoted(file));
     EXPECT_NE(info.find("Page size:       792 x 612 pts"), std::string::npos) << info;
     const gdi::Surface page = Render(file, {3300, 2550});
     ASSERT_EQ(page.Height(), 2550);

@@ -22,6 +22,7 @@
 #include "review/review_window.h"
 #include "tests/display/display_fixture.h"
 #include "tests/review/review_fixture.h"
+#include "tests/support/driving.h"
 #include "tests/support/scratch_root.h"
 
 namespace review_test {
@@ -29,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using display_test::CountInRect;
+using testsupport::ActiveDialog;
 using display_test::ScreenSize;
 using ui::test::Script;
 
@@ -52,11 +54,6 @@ void ForgetHooks() {
     SetReviewSignatureWindow(nullptr);
     SetReviewPrint(nullptr);
     reviewMode = false;
-}
-
-int ActiveDialog() {
-    auto* d = dynamic_cast<CDialog*>(ui::test::ActiveWindow());
-    return d ? d->Template().id : 0;
 }
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {

@@ -2,11 +2,14 @@
 // and the output bits the board was told to write.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/daq/device.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/test_driver.h"
 
@@ -29,6 +32,17 @@ inline std::vector<std::string> TakeWrites() {
     for (const daq::BitWrite& b : daq::BoardZero().TakeBitWrites())
         w.push_back(std::to_string(b.bit) + "=" + std::to_string(b.value));
     return w;
+}
+
+// Picks an entry of a combo box as a user does: open it, tap the row.
+inline ui::test::Script& Choose(ui::test::Script& s, int id, std::string text) {
+    return s.Click(id).Do([id, text] {
+        auto* combo = dynamic_cast<CComboBox*>(ui::test::Control(id));
+        ASSERT_NE(combo, nullptr);
+        const int at = combo->FindStringExact(-1, text);
+        ASSERT_GE(at, 0) << text;
+        ui::test::ClickAt(ui::test::CentreOf(combo->GetDroppedItemRect(at)));
+    });
 }
 
 inline bool Has(const std::vector<std::string>& v, const char* s) {

@@ -6,18 +6,15 @@
 
 #include "platform/os/clock.h"
 #include "platform/ui/test_driver.h"
+#include "tests/support/driving.h"
 #include "tests/ui/test_dialog_fixture.h"
 #include "tests/support/param_name.h"
 
 namespace {
 
 using namespace uitest;
+using testsupport::Retype;
 using ui::test::Script;
-
-// Replaces the text of an edit box: click into it, select everything, type.
-Script& Retype(Script& s, int id, const std::string& text) {
-    return s.Click(id).PressKey('A', backend::kCtrl).Type(text);
-}
 
 gdi::Point ListRow(int listId, int row, CWnd* dialog = nullptr) {
     CWnd* w = dialog ? dialog : ui::test::ActiveWindow();
