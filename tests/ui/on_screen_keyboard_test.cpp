@@ -11,7 +11,7 @@
 #include "platform/ui/system.h"
 #include "platform/ui/test_driver.h"
 #include "platform/ui/ui.h"
-#include "tests/ui/test_dialog_fixture.h"
+#include "tests/ui/dialog_fixture.h"
 #include "tests/support/param_name.h"
 
 namespace {

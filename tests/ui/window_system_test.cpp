@@ -1,5 +1,5 @@
 // The window system: the message queue, painting of uncovered regions, z-order, the caption,
-// idle processing and waiting in virtual time (presentation: test_present.cpp).
+// idle processing and waiting in virtual time (presentation: present_test.cpp).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,7 +7,7 @@
 #include "platform/os/clock.h"
 #include "platform/ui/test_driver.h"
 #include "platform/ui/ui.h"
-#include "tests/ui/test_dialog_fixture.h"
+#include "tests/ui/dialog_fixture.h"
 #include "tests/support/param_name.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/os/clock.h"
 #include "platform/ui/test_driver.h"
-#include "tests/ui/test_dialog_fixture.h"
+#include "tests/ui/dialog_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/ui/test_dialog_fixture.h"
+#include "tests/ui/dialog_fixture.h"
 
 namespace uitest {
 

@@ -7,7 +7,7 @@
 #include "platform/os/clock.h"
 #include "platform/ui/test_driver.h"
 #include "tests/support/driving.h"
-#include "tests/ui/test_dialog_fixture.h"
+#include "tests/ui/dialog_fixture.h"
 #include "tests/support/param_name.h"
 
 namespace {
