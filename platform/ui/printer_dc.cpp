@@ -47,8 +47,8 @@ std::vector<PrinterInfo> ListPrinters() {
         if (const char* media = cupsGetOption("media", d.num_options, d.options)) {
             p.paper = PaperOfMedia(media);
         } else if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, &d)) {
-            ipp_attribute_t* media = cupsFindDestDefault(CUPS_HTTP_DEFAULT, &d, info, "media");
-            if (const char* name = media ? ippGetString(media, 0, nullptr) : nullptr)
+            ipp_attribute_t* fallback = cupsFindDestDefault(CUPS_HTTP_DEFAULT, &d, info, "media");
+            if (const char* name = fallback ? ippGetString(fallback, 0, nullptr) : nullptr)
                 p.paper = PaperOfMedia(name);
             cupsFreeDestInfo(info);
         }
