@@ -117,9 +117,9 @@ TEST_P(LiveRun, FullRepaintMatchesStrokeByStrokeDrawing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LiveRun, testing::ValuesIn(kScreens),
-                         [](const testing::TestParamInfo<ScreenSize>& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
+                         [](const testing::TestParamInfo<ScreenSize>& row) {
+                             return std::to_string(row.param.width) + "x" +
+                                    std::to_string(row.param.height);
                          });
 
 }  // namespace

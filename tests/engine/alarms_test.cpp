@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Overtravel, LimitsTest,
                          ::testing::Values(LimitCase{30.0f, "I"}, LimitCase{30.01f, "O"},
                                            LimitCase{5.0f, "I"}, LimitCase{4.99f, "U"},
                                            LimitCase{0.0f, "U"}, LimitCase{100.0f, "O"}),
-                         [](const auto& info) { return testsupport::Name(info.param.overtravel); });
+                         [](const auto& row) { return testsupport::Name(row.param.overtravel); });
 
 TEST_F(AlarmsTest, BannerHoldsThroughTwentyStrokesAndGoesAtTheTwentyFirst) {
     Strokes(1, 40);
@@ -79,8 +79,8 @@ TEST_P(DoubleDomeTest, IsAJumpOverTheSensitivity) {
 INSTANTIATE_TEST_SUITE_P(Jumps, DoubleDomeTest,
                          ::testing::Values(DomeCase{10, 12, false}, DomeCase{10, 12.5f, true},
                                            DomeCase{20, 10, false}),
-                         [](const auto& info) {
-                             return testsupport::Name(info.param.first, "to", info.param.second);
+                         [](const auto& row) {
+                             return testsupport::Name(row.param.first, "to", row.param.second);
                          });
 
 TEST_F(AlarmsTest, FirstStrokeAfterAResetIsNeverADoubleDome) {
@@ -169,9 +169,9 @@ TEST_P(RingTurnTest, WithVibrationsRecordsAZeroStroke) {
 
 INSTANTIATE_TEST_SUITE_P(Vibrations, RingTurnTest,
                          ::testing::Combine(::testing::Values(0, 1, 2, 3), ::testing::Bool()),
-                         [](const auto& info) {
-                             return testsupport::Name(std::get<0>(info.param), "vibrations",
-                                                      std::get<1>(info.param) ? "shown" : "hidden");
+                         [](const auto& row) {
+                             return testsupport::Name(std::get<0>(row.param), "vibrations",
+                                                      std::get<1>(row.param) ? "shown" : "hidden");
                          });
 
 TEST_F(AlarmsTest, SignatureCaptureTakesTheSamplesAroundThePeakAcrossTheRingEnd) {

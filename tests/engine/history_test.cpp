@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(MaxStrokes, ChartWindowTest,
                                            WindowCase{51, {51}, 20},
                                            WindowCase{0, {51}, 20},  // a typed 0 counts as 51
                                            WindowCase{200000, {51, 101}, 0}),
-                         [](const auto& info) { return testsupport::Name(info.param.maxStrokes); });
+                         [](const auto& row) { return testsupport::Name(row.param.maxStrokes); });
 
 TEST_F(HistoryTest, FirstStrokeTakesTheSecondOnesSpeed) {
     runState.lastOvertravel = 10;
@@ -120,7 +120,7 @@ TEST_P(StrokeCounterTest, WrapsWithTheHolds) {
 INSTANTIATE_TEST_SUITE_P(Edge, StrokeCounterTest,
                          ::testing::Values(CounterCase{30000, 30001, 30010},
                                            CounterCase{30001, 0, 9}),
-                         [](const auto& info) { return testsupport::Name(info.param.before); });
+                         [](const auto& row) { return testsupport::Name(row.param.before); });
 
 TEST_F(HistoryTest, ResetEmptiesTheHistoryAndDropsAPendingJoin) {
     Strokes(60, 40);

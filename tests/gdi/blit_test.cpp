@@ -57,7 +57,7 @@ TEST_P(BitBltClipping, CopiesOnlyWhatBothSidesHold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BitBltClipping, testing::ValuesIn(kBlits),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BitBlt, RespectsTheDestinationClip) {
     Surface screen(20, 20, kWhite);

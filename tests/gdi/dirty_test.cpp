@@ -167,7 +167,7 @@ TEST_P(Dirty, MarksWhatTheCallWrote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Primitives, Dirty, ::testing::ValuesIn(kDrawCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DirtySurface, TakeEmptiesItAndSurfaceWritesCount) {
     Surface s(40, 30, kWhite);

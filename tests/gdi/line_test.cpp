@@ -50,7 +50,7 @@ TEST_P(LineToDirections, DrawsUpToButNotTheEndPoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, LineToDirections, testing::ValuesIn(kStraight),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LineTo, ShallowAndSteepLinesTakeTheNearestPixel) {
     // Ideal rows of (0,0)-(10,4) at x = 0..9 are 0, 0.4, 0.8, ... 3.6.
@@ -166,7 +166,7 @@ TEST_P(HugeCoordinates, DrawOnlyTheVisiblePart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, HugeCoordinates, testing::ValuesIn(kHuge),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Clipping must pick the very pixels the whole line would have: slope 1/2 from far outside
 // against the same slope from near the surface, both ending off the surface.

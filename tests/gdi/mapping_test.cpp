@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Conversion{-3e9, INT_MIN}, Conversion{2147483647.0, INT_MAX},
                     Conversion{2147483646.75, 2147483646}, Conversion{-2147483648.0, INT_MIN},
                     Conversion{-2147483648.75, INT_MIN}, Conversion{-2147483647.5, -2147483647}),
-                         [](const auto& info) { return testsupport::Name(info.param.value, info.param.expected); });
+                         [](const auto& row) { return testsupport::Name(row.param.value, row.param.expected); });
 
 TEST(TruncToInt64, SaturatesAtItsOwnRange) {
     EXPECT_EQ(num::TruncToInt64(1e19), INT64_MAX);

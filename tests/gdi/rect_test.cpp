@@ -65,7 +65,7 @@ TEST_P(RectangleRule, NullBrushLeavesTheInsideAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, RectangleRule, testing::ValuesIn(kCorners),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Rectangle, WiderPenGrowsInwards) {
     Surface surface(24, 28, kWhite);

@@ -45,7 +45,7 @@ TEST_P(FontResolution, PicksLiberationSans) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, FontResolution, testing::ValuesIn(kResolutions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Metrics --------------------------------------------------------------------------------
 
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Alignments, TextAlignment,
                          testing::Values(Alignment{"left", TextAlign::Left},
                                          Alignment{"center", TextAlign::Center},
                                          Alignment{"right", TextAlign::Right}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TextOut, DrawsInTheTextColourBlendedOverTheSurface) {
     const Color yellow{255, 255, 80}, frame{100, 100, 100};

@@ -106,9 +106,9 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, SizedReview, testing::ValuesIn(display_test::kScreens),
-                         [](const auto& info) {
+                         [](const auto& row) {
                              std::ostringstream name;
-                             name << info.param;
+                             name << row.param;
                              return name.str();
                          });
 

@@ -96,9 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                   Times(2, IDC_SPEC_TOP_MINUS), IDC_SPEC_TOP, "-2"},
         PressCase{"a length press steps one thou in mm", [](Settings& s) { s.units = 1; },
                   Times(1, IDC_RANGE_MAX_PLUS), IDC_RANGE_MAX, "1.525"}),
-    [](const ::testing::TestParamInfo<PressCase>& info) {
+    [](const ::testing::TestParamInfo<PressCase>& row) {
         std::string name;
-        for (const char* p = info.param.name; *p; ++p)
+        for (const char* p = row.param.name; *p; ++p)
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         Invalid{IDC_SPEED_MAX, "fast", "Please enter an integer."},
         Invalid{IDC_SPEED_MIN, "999", "Please enter an integer between 0 and 998."},
         Invalid{IDC_SPEED_MIN, "-1", "Please enter an integer between 0 and 998."}),
-                         [](const auto& info) { return testsupport::Name(info.param.box, info.param.text); });
+                         [](const auto& row) { return testsupport::Name(row.param.box, row.param.text); });
 
 TEST_F(SetupDialog, SpeedMaxPressedPast999IsRefusedOnSave) {
     settings.speedMax = 999;

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseSize,
                                            SizeCase{"10x10", false, {}},
                                            SizeCase{"-5x700", false, {}},
                                            SizeCase{"99999x700", false, {}}),
-                         [](const auto& info) { return testsupport::Name(info.param.text); });
+                         [](const auto& row) { return testsupport::Name(row.param.text); });
 
 struct EnvCase {
     const char* backend;     // null: unset
@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         EnvCase{"sdl2", "0", nullptr, true, K::Sdl2, false, {}},
         EnvCase{"x11", nullptr, nullptr, false, K::Sdl2, false, {}},
         EnvCase{"offscreen", nullptr, "big", false, K::Offscreen, false, {}}),
-    [](const auto& info) {
-        return testsupport::Name(info.param.backend, info.param.fullscreen, info.param.size);
+    [](const auto& row) {
+        return testsupport::Name(row.param.backend, row.param.fullscreen, row.param.size);
     });
 
 TEST(Offscreen, IsAScreenOfTheGivenSizeWithoutInput) {

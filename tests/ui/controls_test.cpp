@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonRow{"spaceDown", {Op::SpaceDown}, CButton::State::KeyPressed, 0},
         ButtonRow{"spaceUp", {Op::SpaceDown, Op::SpaceUp}, CButton::State::Idle, 1},
         ButtonRow{"bmClick", {Op::BmClick}, CButton::State::Idle, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Button, ADisabledButtonTakesNoPress) {
     WithDialog([](CControlsDlg& d) {
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ui::test::Type("!!!");
                 },
                 "Hello!", 6, 6, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Edit, APressPlacesTheCaretAndADragSelects) {
     WithDialog([](CControlsDlg& d) {

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Invalid{IDC_SIZE, "-3", "Please enter a positive integer."},
                       Invalid{IDC_SIZE, "100001", "Please enter an integer between 0 and 100000."},
                       Invalid{IDC_GAIN, "2,5", "Please enter a number."}),
-    [](const auto& info) { return testsupport::Name(info.param.box, info.param.text); });
+    [](const auto& row) { return testsupport::Name(row.param.box, row.param.text); });
 
 TEST(Dialog, ValidValuesAtTheBoundsPass) {
     ui::test::Session session;
@@ -352,10 +352,10 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{MB_YESNOCANCEL | MB_DEFBUTTON2, {VK_RETURN}, 0, IDNO},
         BoxCase{MB_RETRYCANCEL | MB_ICONQUESTION, {}, IDRETRY, IDRETRY},
         BoxCase{MB_ABORTRETRYIGNORE | MB_ICONSTOP, {VK_TAB, VK_TAB, VK_RETURN}, 0, IDIGNORE}),
-    [](const auto& info) {
+    [](const auto& row) {
         std::ostringstream keys;
-        for (int k : info.param.keys) keys << k << ' ';
-        return testsupport::Name(info.param.type, keys.str(), info.param.clickId);
+        for (int k : row.param.keys) keys << k << ' ';
+        return testsupport::Name(row.param.type, keys.str(), row.param.clickId);
     });
 
 TEST(MessageBox, ShowsItsTextWithTheApplicationNameAsCaption) {

@@ -55,8 +55,8 @@ struct Call {
     const char* file;
 };
 
-std::string CallName(const testing::TestParamInfo<Call>& info) {
-    return testsupport::Name(info.param.verb, info.param.file);
+std::string CallName(const testing::TestParamInfo<Call>& row) {
+    return testsupport::Name(row.param.verb, row.param.file);
 }
 
 class ShellOpens : public ::testing::TestWithParam<Call> {};
@@ -266,9 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Keys{{"Backspace"}, ""},  // removes the selection
                       Keys{{"x", "Space", "_", ".", "&", "(", "9", ")"}, "x _.&(9)"},
                       Keys{{"Shift", "7"}, "7"}),
-    [](const auto& info) {
+    [](const auto& row) {
         std::string keys;
-        for (const std::string& label : info.param.labels) keys += label + " ";
+        for (const std::string& label : row.param.labels) keys += label + " ";
         return testsupport::Name(keys);
     });
 
@@ -363,9 +363,9 @@ INSTANTIATE_TEST_SUITE_P(
                {Input::MouseUp, "k"}},
               "k"},
         Slide{{{Input::MouseDown, "k"}, {Input::Quit, "k"}, {Input::MouseUp, "k"}}, "Line 3"}),
-    [](const auto& info) {
+    [](const auto& row) {
         std::string steps;
-        for (const Step& st : info.param.steps) {
+        for (const Step& st : row.param.steps) {
             steps += st.kind == Input::MouseDown ? "down "
                      : st.kind == Input::MouseMove ? "move "
                      : st.kind == Input::MouseUp   ? "up "
@@ -484,8 +484,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, MakesRoom,
                                            Room{{200, 100, 800, 623}, false},  // too tall
                                            Room{{0, 0, 1024, 768}, false},
                                            Room{{200, 100, 800, 522}, false}),  // clear of it
-                         [](const auto& info) {
-                             const CRect& w = info.param.window;
+                         [](const auto& row) {
+                             const CRect& w = row.param.window;
                              return testsupport::Name(w.left, w.top, w.right, w.bottom);
                          });
 

@@ -34,8 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{{1024, 768}, {2048, 768}, {512, 0, 1536, 768}},
                       PlaceCase{{1024, 768}, {1024, 1000}, {0, 116, 1024, 884}},
                       PlaceCase{{800, 600}, {1600, 1200}, {0, 0, 1600, 1200}}),
-    [](const auto& info) {
-        return testsupport::Name(testsupport::SizeText(info.param.screen), "in", testsupport::SizeText(info.param.window));
+    [](const auto& row) {
+        return testsupport::Name(testsupport::SizeText(row.param.screen), "in", testsupport::SizeText(row.param.window));
     });
 
 // A screen whose every pixel holds its own coordinates, so that a window pixel names the
@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair<gdi::Size, gdi::Size>{{320, 240}, {333, 250}},
                       std::pair<gdi::Size, gdi::Size>{{320, 240}, {700, 240}},
                       std::pair<gdi::Size, gdi::Size>{{320, 240}, {97, 300}}),
-    [](const auto& info) {
-        return testsupport::Name(testsupport::SizeText(info.param.first), "in", testsupport::SizeText(info.param.second));
+    [](const auto& row) {
+        return testsupport::Name(testsupport::SizeText(row.param.first), "in", testsupport::SizeText(row.param.second));
     });
 
 }  // namespace

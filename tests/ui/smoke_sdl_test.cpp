@@ -69,8 +69,8 @@ TEST_P(SmokeSdl, TheTestDialogOpensInARealWindowIsClickedAndClosesWithOk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, SmokeSdl, ::testing::Values("1", "0"),
-                         [](const auto& info) {
-                             return std::string(*info.param == '1' ? "Kiosk" : "Desktop");
+                         [](const auto& row) {
+                             return std::string(*row.param == '1' ? "Kiosk" : "Desktop");
                          });
 
 }  // namespace
