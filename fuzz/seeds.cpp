@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
         Write(dir / "measurement" / ("seed" + std::to_string(n++) + ".otr"), bytes.data(),
               bytes.size());
     }
-    const auto settings = EncodeSettings(Settings::Defaults());
+    const auto setup = EncodeSettings(Settings::Defaults());
     for (size_t size : {33u, 41u, 42u})
-        Write(dir / "settings" / ("setup" + std::to_string(size) + ".stp"), settings.data(), size);
+        Write(dir / "settings" / ("setup" + std::to_string(size) + ".stp"), setup.data(), size);
     return 0;
 }
