@@ -28,7 +28,7 @@ constexpr float kFlatMargin = 0.5f;
 
 // In 64 bits: a baseline read from a file may be any int32.
 float CodeVolts(int64_t code) {
-    return static_cast<float>((code - daq::kZeroVoltCode) * VOLTS_PER_CODE);
+    return static_cast<float>(static_cast<double>(code - daq::kZeroVoltCode) * VOLTS_PER_CODE);
 }
 
 int32_t ClampIndex(int32_t i) { return std::clamp<int32_t>(i, 0, SIGNATURE_LENGTH - 1); }
