@@ -111,7 +111,7 @@ void FirstPaintRecords() {
     RunState& r = runState;
     r.previousOvertravel = 10000;
     r.repaintPreviousOvertravel = 10000;
-    r.repaintOvertravel = settings.specLowLimit + 0.01f;
+    r.repaintOvertravel = static_cast<float>(settings.specLowLimit) + 0.01f;
     EnterNoStrokeState(false);
 }
 

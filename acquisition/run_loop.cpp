@@ -151,7 +151,7 @@ void RedrawEverything() {
     } else if (r.resetPending != 0) {
         r.previousOvertravel = 10000;
         r.repaintPreviousOvertravel = 10000;
-        r.repaintOvertravel = settings.specLowLimit + 0.01f;
+        r.repaintOvertravel = static_cast<float>(settings.specLowLimit) + 0.01f;
     }
     r.resetPending = 0;
     // A dialog's close may have uncovered part of the status strip, which only the background

@@ -111,7 +111,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::sort(l.begin(), l.end());
-    auto pct = [&](double p) { return l[std::min(l.size() - 1, static_cast<size_t>(p * l.size()))]; };
+    auto pct = [&](double p) {
+        return l[std::min(l.size() - 1, static_cast<size_t>(p * static_cast<double>(l.size())))];
+    };
     std::printf("alarming strokes: %zu\nlatency ms: min %.1f  median %.1f  p99 %.1f  max %.1f\n",
                 l.size(), l.front(), pct(0.5), pct(0.99), l.back());
     return 0;

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     }
     std::sort(turns.begin(), turns.end());
     auto at = [&](double p) {
-        return turns[std::min(turns.size() - 1, static_cast<size_t>(p * turns.size()))];
+        return turns[std::min(turns.size() - 1, static_cast<size_t>(p * static_cast<double>(turns.size())))];
     };
     std::printf("bare loop turns: %zu, ms: min %.2f  median %.2f  p99 %.2f  max %.2f\n",
                 turns.size(), turns.front(), at(0.5), at(0.99), turns.back());

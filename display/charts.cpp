@@ -109,7 +109,7 @@ void DrawSpeedAxis(gdi::DC& dc) {
     dc.SetTextAlign(gdi::TextAlign::Right);
     int64_t v = CeilToMultiple(speedAxisMin, step);
     for (int64_t i = 0; i < kMaxTicks && v <= top; ++i, v += step) {
-        const int y = RowAbove(r.bottom, static_cast<double>(v - speedAxisMin) * r.height / span);
+        const int y = RowAbove(r.bottom, static_cast<double>(v - speedAxisMin) * r.height / static_cast<double>(span));
         Segment(dc, penAxis, r.left - 3, y, r.left - 7, y);
         if (v != speedAxisMin && v != top)
             Segment(dc, penAxisDotted, r.left, y, r.left + r.width, y);
@@ -152,7 +152,7 @@ struct Scales {
         return RowAbove(ot.bottom, (double{v} - otBottom) / otSpan * ot.height);
     }
     int SpeedY(int32_t s) const {
-        return RowAbove(sp.bottom, static_cast<double>(s - speedAxisMin) / speedSpan * sp.height);
+        return RowAbove(sp.bottom, static_cast<double>(s - speedAxisMin) / static_cast<double>(speedSpan) * sp.height);
     }
 };
 

@@ -333,7 +333,7 @@ TEST_P(FlatScale, DrawsTheFrameOnly) {
     settings.graphRangeMax = c.graphRangeMax;
     screenLayout.zeroOffset = c.zeroOffset;
     FirstPaint();
-    for (int i = 0; i < 4; ++i) Stroke(20.0f + i, 300);
+    for (int i = 0; i < 4; ++i) Stroke(20.0f + static_cast<float>(i), 300);
     const gdi::Rect overtravel{56, 169, 832, 414}, speed{56, 461, 832, 576};
     if (c.overtravelFlat) {
         EXPECT_EQ(CountInRect(S(), {56, 165, 59, 414}, colAxis), 0);  // no ticks

@@ -141,10 +141,11 @@ TEST_F(RunLoopTest, DemoStrokesMeasureWhatTheSimulatorSent) {
     float before = 10000;
     for (size_t i = 0; i < log.strokes.size(); ++i) {
         const float ot = log.strokes[i].overtravel;
-        const bool limits = ot > settings.specTopLimit || ot < settings.specLowLimit;
+        const bool limits = ot > static_cast<float>(settings.specTopLimit) ||
+                            ot < static_cast<float>(settings.specLowLimit);
         if (limits) {
             EXPECT_TRUE(alarmAfterStroke[i]) << "stroke " << i << " of " << ot;
-        } else if (ot - before <= settings.doubleDomeSensitivity) {
+        } else if (ot - before <= static_cast<float>(settings.doubleDomeSensitivity)) {
             EXPECT_FALSE(alarmAfterStroke[i]) << "stroke " << i << " of " << ot;
         }
         before = ot;

@@ -152,7 +152,7 @@ TEST(SignatureScaleTest, ABaselineFromAFileOutsideTheCodeRangeStaysFinite) {
     EXPECT_TRUE(SignatureScaleValid(sc));
     EXPECT_LT(sc.plotBottom, -6e5f);
     for (int64_t code : {int64_t{INT32_MIN}, int64_t{s[500]}}) {
-        const int y = SignatureRow(sc, (code - 32768) * VOLTS_PER_CODE);
+        const int y = SignatureRow(sc, static_cast<double>(code - 32768) * VOLTS_PER_CODE);
         EXPECT_GT(y, P.Top()) << code;
         EXPECT_LT(y, P.bottom) << code;
     }

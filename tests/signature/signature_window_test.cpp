@@ -84,7 +84,7 @@ protected:
         SetScreen(&log_);
         SetObserver(&log_);
         ShowPanels();
-        runState.repaintOvertravel = settings.specLowLimit + 0.01f;
+        runState.repaintOvertravel = static_cast<float>(settings.specLowLimit) + 0.01f;
         EnterNoStrokeState(false);
         ui::test::At(ms, [] { runState.stopRequested = true; });
         ASSERT_EQ(RunAcquisition(nullptr, loop), RunEnd::Stopped);
