@@ -23,8 +23,20 @@ Rect Rect::Union(const Rect& o) const {
                 std::max(bottom, o.bottom)};
 }
 
+DirtyRegion::DirtyRegion(const DirtyRegion& o) : rects_(o.rects_), count_(o.count_) {
+    if (count_ > 0) Gained();
+}
+
+DirtyRegion& DirtyRegion::operator=(const DirtyRegion& o) {
+    rects_ = o.rects_;
+    count_ = o.count_;
+    if (count_ > 0) Gained();
+    return *this;
+}
+
 void DirtyRegion::AddApart(const Rect& r) {
     if (r.IsEmpty()) return;
+    if (count_ == 0) Gained();
     int best = -1;
     double bestWaste = static_cast<double>(kMergeSlack);
     for (int i = 0; i < count_; ++i) {

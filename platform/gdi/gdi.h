@@ -24,6 +24,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -86,6 +87,15 @@ public:
     // Area a merge may add beyond the two rectangles' own before they are kept apart.
     static constexpr int64_t kMergeSlack = 4096;
 
+    DirtyRegion() = default;
+    DirtyRegion(const DirtyRegion& o);
+    DirtyRegion& operator=(const DirtyRegion& o);
+
+    // Counts the times any region in the process went from empty to holding a rectangle (by
+    // an Add or a copy): whoever reads the same count twice knows that no region has gained
+    // anything in between, so an idle screen need not look at every window's surface.
+    static uint64_t Generation() { return generation_.load(std::memory_order_relaxed); }
+
     void Add(const Rect& r) {
         // Most changes fall inside what is dirty already; that case stays inline.
         if (count_ > 0 && rects_[0].Covers(r)) return;
@@ -100,8 +110,11 @@ private:
     void AddApart(const Rect& r);
     void Grow(int index, const Rect& r);
 
+    static void Gained() { generation_.fetch_add(1, std::memory_order_relaxed); }
+
     std::array<Rect, kMaxRects> rects_{};
     int count_ = 0;
+    static inline std::atomic<uint64_t> generation_{0};
 };
 
 // ---- Surfaces -------------------------------------------------------------------------------

@@ -87,6 +87,7 @@ struct System {
     uint64_t nextSeq = 0;
     std::unique_ptr<gdi::Surface> screen;  // what the backend was last handed
     gdi::DirtyRegion damage;               // screen pixels that differ from it
+    uint64_t collectedGeneration = UINT64_MAX;  // gdi::DirtyRegion::Generation() when collected
     bool exposed = true;
     int64_t lastPresentUs = INT64_MIN / 2;
     unsigned mods = 0;

@@ -355,9 +355,32 @@ void ComposeWindow(gdi::Surface& target, const CWnd* top, CPoint origin) {
     ComposeTop(target, top, origin, {0, 0, target.Width(), target.Height()});
 }
 
+namespace {
+
+// Whether `top` paints every pixel of `r`: its frame, its caption and its client surface.
+bool PaintsAllOf(const CWnd* top, const CRect& r) {
+    const WindowData& d = D(top);
+    if (!d.visible || !d.rect.Covers(r) || !d.surface) return false;
+    const CRect in = ClientInsets(top);
+    if (in.top > 0 && !d.caption && !d.captionDirty) return false;
+    return d.surface->Width() >= d.rect.Width() - in.left - in.right &&
+           d.surface->Height() >= d.rect.Height() - in.top - in.bottom;
+}
+
+}  // namespace
+
 void Compose(gdi::Surface& target, const CRect& rect) {
-    FillBlock(target, rect, kDesktop);
-    for (CWnd* top : Sys().zorder) {
+    // What lies under the highest window that paints all of `rect` would only be painted over.
+    const auto& z = Sys().zorder;
+    auto from = z.end();
+    while (from != z.begin() && !PaintsAllOf(*std::prev(from), rect)) --from;
+    if (from == z.begin()) {
+        FillBlock(target, rect, kDesktop);
+    } else {
+        --from;
+    }
+    for (auto it = from; it != z.end(); ++it) {
+        CWnd* top = *it;
         if (!D(top).visible) continue;
         if (D(top).captionDirty && ClientInsets(top).top > 0) DrawCaption(top);
         ComposeTop(target, top, {D(top).rect.left, D(top).rect.top}, rect);
@@ -390,7 +413,9 @@ bool HiddenAbove(const CWnd* top, const CRect& r) {
 }  // namespace
 
 void CollectSurfaceDamage() {
-    for (CWnd* w : Sys().all) {
+    System& s = Sys();
+    if (gdi::DirtyRegion::Generation() == s.collectedGeneration) return;
+    for (CWnd* w : s.all) {
         WindowData& d = D(w);
         if (!d.surface || d.surface->Dirty().IsEmpty()) continue;
         const gdi::DirtyRegion dirty = d.surface->TakeDirty();
@@ -404,6 +429,8 @@ void CollectSurfaceDamage() {
             if (!on.IsEmpty() && !HiddenAbove(top, on)) Damage(on);
         }
     }
+    // Read after the walk: taking a region counts as a copy of it.
+    s.collectedGeneration = gdi::DirtyRegion::Generation();
 }
 
 void MaybePresent(bool force) {

@@ -242,6 +242,36 @@ TEST(DirtyRegion, StaysBoundedAndStillCoversEverythingAdded) {
     EXPECT_TRUE(r.IsEmpty());
 }
 
+// The generation tells an idle screen that nothing was drawn anywhere: it moves whenever a
+// region starts to hold something, by an Add or a copy, and never otherwise.
+TEST(DirtyRegion, GenerationMovesWhenARegionStartsToHoldSomething) {
+    struct Step {
+        const char* what;
+        std::function<void(DirtyRegion&, DirtyRegion&)> act;
+        bool moves;
+    };
+    const Step steps[] = {
+        {"an empty rectangle", [](DirtyRegion& a, DirtyRegion&) { a.Add({}); }, false},
+        {"the first rectangle", [](DirtyRegion& a, DirtyRegion&) { a.Add({0, 0, 9, 9}); }, true},
+        {"one inside", [](DirtyRegion& a, DirtyRegion&) { a.Add({2, 2, 4, 4}); }, false},
+        {"one apart", [](DirtyRegion& a, DirtyRegion&) { a.Add({500, 0, 509, 9}); }, false},
+        {"a copy of it", [](DirtyRegion& a, DirtyRegion& b) { b = a; }, true},
+        {"a copy made", [](DirtyRegion& a, DirtyRegion&) { DirtyRegion c(a); }, true},
+        {"cleared", [](DirtyRegion& a, DirtyRegion& b) { a.Clear(), b.Clear(); }, false},
+        {"a copy of an empty one", [](DirtyRegion& a, DirtyRegion& b) { b = a; }, false},
+        {"a surface written", [](DirtyRegion&, DirtyRegion&) {
+             Surface s(4, 4);
+             s.SetPixel(1, 1, kRed);
+         }, true},
+    };
+    DirtyRegion a, b;
+    for (const Step& step : steps) {
+        const uint64_t before = DirtyRegion::Generation();
+        step.act(a, b);
+        EXPECT_EQ(DirtyRegion::Generation() != before, step.moves) << step.what;
+    }
+}
+
 TEST(DirtyRegion, RectanglesAsWideAsTheIntRangeDoNotOverflow) {
     DirtyRegion r;
     r.Add({INT32_MIN, INT32_MIN, INT32_MAX, 0});
