@@ -72,42 +72,48 @@ int Lowered(const gdi::Font& font) {
 
 // ---- Rendering ------------------------------------------------------------------------------
 
-void CreateTiles() {
-    const ScreenLayout& l = screenLayout;
-    CreateValueFont(l.screenHeight);
-    const gdi::Size status = StatusTileSize();
-    for (gdi::Bitmap& b : statusTiles) b = gdi::Bitmap::Create(status.cx, status.cy);
-    for (gdi::Bitmap& b : valueTiles)
-        b = gdi::Bitmap::Create(l.valueBox.width + 2, l.valueBox.height - 3);
-}
+namespace {
 
-void RenderValueTiles(gdi::DC& windowDC) {
-    if (valueTiles[0].IsNull()) CreateTiles();
-    memoryDC.reset();
-    memoryDC.emplace(gdi::DC::CreateCompatible(windowDC));
+// The unit of the tiles RenderValueTiles last asked for; each tile is rendered when it is first
+// shown, which keeps 14 MB of pictures and their text out of the first paint.
+DisplayUnit tileUnit = DisplayUnit::Thou;
+
+void RenderValueTile(int i) {
     gdi::DC& m = *memoryDC;
+    const ChartRect& box = screenLayout.valueBox;
+    gdi::Bitmap& bitmap = valueTiles[static_cast<size_t>(i)];
+    bitmap = gdi::Bitmap::Create(box.width + 2, box.height - 3);
+    m.SelectBitmap(bitmap);
     m.SetTextAlign(gdi::TextAlign::Center);
     m.SetBkMode(gdi::BkMode::Transparent);
     m.SelectBrush(brushPanel);
     m.SetTextColor(colValueText);
     m.SelectPen(penNull);
-    m.SelectFont(valueFont);
-
-    const ChartRect& box = screenLayout.valueBox;
+    m.Rectangle(0, 0, box.width + 3, box.height - 2);  // the null pen: the whole bitmap
+    const std::string text = TileText(i, tileUnit);
+    // As wide as the text path's fill, so a value looks the same either way.
+    const gdi::Font font = FontToFit(m, valueFont, text, box.width + 1 - 2 * kTextMargin);
+    m.SelectFont(font);
     const int x = box.width / 2 + 2;
     const int y = box.height / 2 - screenLayout.screenHeight / 37 - 3;
-    const DisplayUnit unit = UnitOf(settings.units);
-    const int count = unit == DisplayUnit::Mm ? VALUE_TILE_COUNT : kTilesThou;
-    for (int i = 0; i < count; ++i) {
-        m.SelectBitmap(valueTiles[static_cast<size_t>(i)]);
-        m.Rectangle(0, 0, box.width + 3, box.height - 2);  // the null pen: the whole bitmap
-        const std::string text = TileText(i, unit);
-        // As wide as the text path's fill, so a value looks the same either way.
-        const gdi::Font font = FontToFit(m, valueFont, text, box.width + 1 - 2 * kTextMargin);
-        m.SelectFont(font);
-        m.TextOut(x, y + Lowered(font), text);
-    }
-    m.SelectFont(valueFont);
+    m.TextOut(x, y + Lowered(font), text);
+}
+
+}  // namespace
+
+void CreateTiles() {
+    CreateValueFont(screenLayout.screenHeight);
+    const gdi::Size status = StatusTileSize();
+    for (gdi::Bitmap& b : statusTiles) b = gdi::Bitmap::Create(status.cx, status.cy);
+    valueTiles.fill(gdi::Bitmap{});
+}
+
+void RenderValueTiles(gdi::DC& windowDC) {
+    if (statusTiles[0].IsNull()) CreateTiles();
+    memoryDC.reset();
+    memoryDC.emplace(gdi::DC::CreateCompatible(windowDC));
+    tileUnit = UnitOf(settings.units);
+    valueTiles.fill(gdi::Bitmap{});
 }
 
 void RenderStatusTiles() {
@@ -170,6 +176,7 @@ void ShowLastMeasurement(gdi::DC& dc) {
     const int tile = ValueTileIndex(v, settings.units);
     if (tile >= 0) {
         if (memoryDC) {
+            if (valueTiles[static_cast<size_t>(tile)].IsNull()) RenderValueTile(tile);
             const gdi::Bitmap& bitmap = valueTiles[static_cast<size_t>(tile)];
             memoryDC->SelectBitmap(bitmap);
             const gdi::Size size = bitmap.Dimensions();

@@ -1,6 +1,6 @@
 // Pre-rendered pictures of the value box and the status strip. Every value in the common range
-// and every status word is rendered once into a bitmap, so that showing one after a stroke is a
-// single copy; values beyond the tiles are drawn as text.
+// and every status word is rendered once into a bitmap (a value when it is first shown), so that
+// showing one after a stroke is a single copy; values beyond the tiles are drawn as text.
 #pragma once
 
 #include <array>
@@ -18,15 +18,17 @@ inline constexpr int STATUS_TILE_COUNT = 6;   // in the order of StatusTile
 
 // The memory DC that holds a tile while it is rendered or copied; made by RenderValueTiles.
 extern std::optional<gdi::DC> memoryDC;
+// A null bitmap is a tile not rendered yet.
 extern std::array<gdi::Bitmap, VALUE_TILE_COUNT> valueTiles;
 extern std::array<gdi::Bitmap, STATUS_TILE_COUNT> statusTiles;
 // The text last drawn into the value box; empty while it shows a tile.
 extern std::string lastValueText;
 
-// (Re)creates the value font and every tile bitmap for the current ScreenLayout. First paint.
+// (Re)creates the value font and the status tile bitmaps for the current ScreenLayout and
+// forgets the value tiles. First paint.
 void CreateTiles();
-// (Re)creates memoryDC and renders the value tiles of the `units` setting. Makes the tiles
-// first when none exist yet.
+// (Re)creates memoryDC and takes the value tiles to be those of the `units` setting; each is
+// rendered when first shown. Calls CreateTiles first when it has not run yet.
 void RenderValueTiles(gdi::DC& windowDC);
 // Renders the six status tiles with memoryDC (after RenderValueTiles).
 void RenderStatusTiles();

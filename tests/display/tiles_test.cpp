@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/display/display_fixture.h"
 #include "tests/support/param_name.h"
@@ -206,6 +207,29 @@ TEST_F(ValueBox, UnitChangeRendersTheNewTiles) {
     EXPECT_TRUE(TextAt(S(), 159, 53, gdi::TextAlign::Center, valueFont, colValueText, colPanel,
                        "12 thou"));
     Show(UNITS_MM, 12.0f);  // 0.3048 mm
+    EXPECT_TRUE(TextAt(S(), 159, 53, gdi::TextAlign::Center, valueFont, colValueText, colPanel,
+                       "0.30 mm"));
+}
+
+// A tile is rendered when its value is first shown: the first paint makes none of them.
+TEST_F(ValueBox, TilesAreRenderedWhenFirstShown) {
+    const auto rendered = [] {
+        std::vector<int> made;
+        for (int i = 0; i < VALUE_TILE_COUNT; ++i)
+            if (!valueTiles[static_cast<size_t>(i)].IsNull()) made.push_back(i);
+        return made;
+    };
+    EXPECT_EQ(rendered(), std::vector<int>{});
+    Show(UNITS_THOU, 12.0f);
+    Show(UNITS_THOU, 99.4f);
+    Show(UNITS_THOU, 12.2f);
+    EXPECT_EQ(rendered(), (std::vector<int>{12, 99}));
+}
+
+// The same index in another unit is another picture.
+TEST_F(ValueBox, AUnitChangeForgetsTheTilesShownBefore) {
+    Show(UNITS_THOU, 30.0f);
+    Show(UNITS_MM, 12.0f);  // 0.3048 mm: tile 30
     EXPECT_TRUE(TextAt(S(), 159, 53, gdi::TextAlign::Center, valueFont, colValueText, colPanel,
                        "0.30 mm"));
 }
