@@ -12,6 +12,7 @@
 #include "app/main_dialog.h"
 #include "app/pin.h"
 #include "platform/backend/backend.h"
+#include "platform/gdi/gdi.h"
 #include "platform/os/numeric.h"
 #include "platform/os/clock.h"
 #include "platform/ui/app.h"
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
                      claim.problem.c_str());
     }
 
+    gdi::PrepareFonts();
     const std::string error = runFor ? StartHeadless() : ui::StartFromEnvironment();
     if (!error.empty()) {
         std::fprintf(stderr,

@@ -11,6 +11,7 @@
 
 #include "app/main_dialog.h"
 #include "platform/backend/backend.h"
+#include "platform/gdi/gdi.h"
 #include "platform/ui/app.h"
 #include "platform/ui/system.h"
 #include "resources/resources.h"
@@ -42,6 +43,7 @@ private:
 }  // namespace
 
 int main() {
+    gdi::PrepareFonts();
     const backend::OptionsResult o = backend::OptionsFromEnvironment();
     backend::CreateResult r = o.error.empty() ? backend::Create(o.options) : backend::CreateResult{};
     if (!r.backend) {

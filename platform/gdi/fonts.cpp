@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <strings.h>
+#include <thread>
 #include <tuple>
 
 #include "platform/os/numeric.h"
@@ -74,6 +75,20 @@ std::string PreferredFamily(const std::string& face) {
     return face;
 }
 
+// Made once, by whichever thread asks first; the others wait for it.
+FcConfig* Config() {
+    static const FontConfig config;
+    return config.Get();
+}
+
+// Joined at exit, so that the process never ends under a half-read configuration.
+struct Preparation {
+    std::thread thread{[] { Config(); }};
+    ~Preparation() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
 FontMatch Query(FcConfig* config, const std::string& family, bool bold, bool italic) {
     FontMatch out;
     PatternPtr pattern(FcPatternCreate());
@@ -110,11 +125,20 @@ const FontMatch& MatchFont(const std::string& face, bool bold, bool italic) {
     const auto key = std::make_tuple(face, bold, italic);
     auto it = cache.find(key);
     if (it == cache.end()) {
-        static const FontConfig config;
-        it = cache.emplace(key, Query(config.Get(), PreferredFamily(face), bold, italic)).first;
+        it = cache.emplace(key, Query(Config(), PreferredFamily(face), bold, italic)).first;
     }
     return it->second;
 }
+
+}  // namespace gdi::fonts
+
+namespace gdi {
+
+void PrepareFonts() { static fonts::Preparation preparation; }
+
+}  // namespace gdi
+
+namespace gdi::fonts {
 
 // ---- Faces ----------------------------------------------------------------------------------
 

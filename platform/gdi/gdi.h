@@ -225,6 +225,10 @@ struct TextMetrics {
     int maxCharWidth = 0;
 };
 
+// Starts fontconfig's reading of its configuration and font folders on a thread of its own,
+// so that a program can have it done while its window opens; the first font waits for it.
+void PrepareFonts();
+
 // Which file fontconfig chose for a font, for tests and diagnostics.
 std::string ResolvedFontFile(const Font& font);
 std::string ResolvedFontFamily(const Font& font);

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <thread>
 
 #include "platform/gdi/gdi.h"
 #include "tests/gdi/pixels.h"
@@ -46,6 +47,18 @@ TEST_P(FontResolution, PicksLiberationSans) {
 
 INSTANTIATE_TEST_SUITE_P(Faces, FontResolution, testing::ValuesIn(kResolutions),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A program starts fontconfig early on a thread of its own; a font asked for meanwhile, from
+// any thread, waits for it and resolves as it would have.
+TEST(FontPreparation, FontsAskedForMeanwhileResolveAsAlways) {
+    PrepareFonts();
+    PrepareFonts();  // once is what counts
+    std::string other;
+    std::thread asker([&] { other = ResolvedFontFile(Arial(16, FW_BOLD)); });
+    EXPECT_EQ(ResolvedFontFamily(Arial(16)), "Liberation Sans");
+    asker.join();
+    EXPECT_NE(other.find("LiberationSans-Bold"), std::string::npos) << other;
+}
 
 // ---- Metrics --------------------------------------------------------------------------------
 
