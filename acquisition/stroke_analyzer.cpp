@@ -24,6 +24,13 @@ int32_t SpanSum(const uint16_t* s, int32_t n) {
     return sum;
 }
 
+// A whole slot window: a fixed length the compiler turns into a few vector adds.
+int32_t WindowSum(const uint16_t* s) {
+    int32_t sum = 0;
+    for (int32_t i = 0; i < 20; ++i) sum += s[i];
+    return sum;
+}
+
 // Reads the ring relative to the peak. The peak is a ring position and offsets stay within 500 of
 // it, so one wrap either way is all RingOffset's modulo would do.
 struct Around {
@@ -135,18 +142,11 @@ void StrokeAnalyzer::AddToSlots(const uint16_t* samples, int32_t count) {
     while (i < count) {
         if (slotCycle < 20) {
             const int32_t n = std::min(20 - slotCycle, count - i);
-            baselineSlots[activeSlot] += SpanSum(samples + i, n);
+            // A run loop's batch usually holds a whole window.
+            baselineSlots[activeSlot] += n == 20 ? WindowSum(samples + i) : SpanSum(samples + i, n);
             slotCycle += n;
             i += n;
-            if (slotCycle == 20) {
-                int32_t* sl = baselineSlots;
-                sl[activeSlot] /= 20;
-                if (std::abs(sl[0] - sl[1]) < 60 && std::abs(sl[1] - sl[2]) < 60 &&
-                    std::abs(sl[0] - sl[2]) < 60)
-                    baseline = (sl[0] + sl[1] + sl[2]) / 3;
-                activeSlot = (activeSlot + 1) % 3;
-                sl[activeSlot] = 0;
-            }
+            if (slotCycle == 20) CloseSlot();
         } else {
             const int32_t n = std::min(100 - slotCycle, count - i);
             slotCycle += n;
@@ -154,6 +154,16 @@ void StrokeAnalyzer::AddToSlots(const uint16_t* samples, int32_t count) {
             if (slotCycle == 100) slotCycle = 0;
         }
     }
+}
+
+void StrokeAnalyzer::CloseSlot() {
+    int32_t* sl = baselineSlots;
+    sl[activeSlot] /= 20;
+    if (std::abs(sl[0] - sl[1]) < 60 && std::abs(sl[1] - sl[2]) < 60 &&
+        std::abs(sl[0] - sl[2]) < 60)
+        baseline = (sl[0] + sl[1] + sl[2]) / 3;
+    activeSlot = activeSlot == 2 ? 0 : activeSlot + 1;
+    sl[activeSlot] = 0;
 }
 
 Verdict StrokeAnalyzer::Judge(const uint16_t* ring, float sensitivity) {

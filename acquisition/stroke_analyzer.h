@@ -47,6 +47,7 @@ private:
     void Establish(uint16_t s);
     void TrackSpan(const uint16_t* samples, int32_t firstPosition, int32_t count);
     void AddToSlots(const uint16_t* samples, int32_t count);
+    void CloseSlot();  // the active slot's 20 samples are in: average, compare, move on
     Verdict JudgeSmallSpike(const uint16_t* ring, int32_t d) const;
 };
 

@@ -75,7 +75,10 @@ struct Trace {
 
 // The signal through a ring as the run loop hands it over: batches of `batch` samples, or of random
 // sizes up to 1000 when batch is 0, each candidate judged once 500 samples followed it.
-Trace Analyse(const std::vector<uint16_t>& signal, int32_t batch, uint32_t seed) {
+// With `singly`, an established analyzer takes each batch a sample at a time: no span then
+// holds a whole slot window, so the slots are filled by their general walk.
+Trace Analyse(const std::vector<uint16_t>& signal, int32_t batch, uint32_t seed,
+              bool singly = false) {
     std::vector<uint16_t> ring(RING_SIZE);
     std::mt19937 random(seed);
     StrokeAnalyzer a;
@@ -86,7 +89,11 @@ Trace Analyse(const std::vector<uint16_t>& signal, int32_t batch, uint32_t seed)
         const auto n = static_cast<int32_t>(std::min<size_t>(
             batch > 0 ? batch : 1 + random() % 1000, signal.size() - done));
         for (int32_t i = 0; i < n; ++i) ring[RingOffset(position, i)] = signal[done + i];
-        a.ProcessBatch(ring.data(), position, n);
+        if (singly && a.baselineEstablished) {
+            for (int32_t i = 0; i < n; ++i) a.ProcessBatch(ring.data(), RingOffset(position, i), 1);
+        } else {
+            a.ProcessBatch(ring.data(), position, n);
+        }
         if (a.CandidateDue()) {
             trace.Judged(a, a.Judge(ring.data(), 2.6f));
             a.ClearCandidate();
@@ -141,6 +148,25 @@ TEST(AnalyzerDispatch, LongRandomSignalsGiveTheSameStrokes) {
             }
         }
         ExpectSameStrokes(signal, "seed " + std::to_string(seed));
+    }
+}
+
+// A batch whose span holds a whole slot window sums it in one go; a sample at a time must give
+// the same baselines, and so the same strokes.
+TEST(AnalyzerSlots, WholeWindowsAndSingleSamplesGiveTheSameStrokes) {
+    std::string error;
+    auto sim = daq::Simulator::Create({"steady", 11, 2.6}, &error);
+    ASSERT_TRUE(sim) << error;
+    std::vector<uint16_t> signal(120 * SAMPLE_RATE);
+    sim->Read(signal);
+    // A rest level that wanders, so that the baseline follows it slot by slot.
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = static_cast<uint16_t>(signal[i] + (i / 7000) % 90);
+    for (const int32_t batch : {100, 20, 137, 0}) {
+        const Trace whole = Analyse(signal, batch, 5);
+        ASSERT_GT(whole.events.size(), 50u) << "nothing was judged";
+        EXPECT_TRUE(Analyse(signal, batch, 5, /*singly=*/true) == whole)
+            << "batches of " << (batch ? batch : -1);
     }
 }
 
