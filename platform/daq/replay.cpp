@@ -22,18 +22,18 @@ std::unique_ptr<Replay> Replay::Open(const std::string& path, Loop loop, std::st
 
 Replay::Replay(std::string path, RecordingReader reader, Loop loop)
     : path_(std::move(path)), reader_(std::move(reader)), loop_(loop) {
-    block_.reserve(static_cast<size_t>(std::min<uint64_t>(kBlockSamples, reader_.Samples())));
+    // Sized once: a vector grown to its capacity at every block would clear it first.
+    block_.resize(static_cast<size_t>(std::min<uint64_t>(kBlockSamples, reader_.Samples())));
 }
 
 bool Replay::Fill() {
-    if (at_ < block_.size()) return true;
-    block_.resize(block_.capacity());
+    if (at_ < filled_) return true;
     size_t got = reader_.Read(block_);
     if (got == 0 && loop_ == Loop::Forever && reader_.Error().empty()) {
         reader_.Rewind();
         got = reader_.Read(block_);
     }
-    block_.resize(got);
+    filled_ = got;
     at_ = 0;
     return got > 0;
 }
@@ -41,7 +41,7 @@ bool Replay::Fill() {
 size_t Replay::Read(std::span<uint16_t> out) {
     size_t written = 0;
     while (written < out.size() && Fill()) {
-        const size_t n = std::min(out.size() - written, block_.size() - at_);
+        const size_t n = std::min(out.size() - written, filled_ - at_);
         std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(at_), n,
                     out.begin() + static_cast<std::ptrdiff_t>(written));
         at_ += n;
@@ -52,7 +52,7 @@ size_t Replay::Read(std::span<uint16_t> out) {
     return written;
 }
 
-uint16_t Replay::Level() const { return at_ < block_.size() ? block_[at_] : last_; }
+uint16_t Replay::Level() const { return at_ < filled_ ? block_[at_] : last_; }
 
 std::string Replay::Describe() const {
     return "replay of " + path_ + (loop_ == Loop::Forever ? ", looped" : ", once");

@@ -40,6 +40,7 @@ private:
     RecordingReader reader_;
     Loop loop_;
     std::vector<uint16_t> block_;  // the samples read ahead; block_[at_] is the next one
+    size_t filled_ = 0;            // how much of block_ holds samples read
     size_t at_ = 0;
     uint16_t last_ = kZeroVoltCode;  // the last sample played, for the level after the end
 };

@@ -1,5 +1,6 @@
 #include "replay.h"
 
+#include <charconv>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -30,9 +31,20 @@ class CsvObserver : public EngineObserver {
 public:
     explicit CsvObserver(std::FILE* out) : out_(out) {}
 
+    // A day holds some 400 000 strokes: the row is made with to_chars, which prints what
+    // "%.3f" prints at a fraction of printf's cost.
     void StrokeRecorded(float overtravel, int32_t speed, int32_t peakIndex) override {
-        std::fprintf(out_, "stroke,%llu,%.3f,%d\n", Ull(PeakSample(Delivered(), peakIndex)),
-                     static_cast<double>(overtravel), speed);
+        char row[128] = "stroke,";  // the widest float in fixed notation fits
+        char* at = row + 7;
+        char* const end = row + sizeof row;
+        at = std::to_chars(at, end, PeakSample(Delivered(), peakIndex)).ptr;
+        *at++ = ',';
+        at = std::to_chars(at, end, static_cast<double>(overtravel), std::chars_format::fixed, 3)
+                 .ptr;
+        *at++ = ',';
+        at = std::to_chars(at, end, speed).ptr;
+        *at++ = '\n';
+        std::fwrite(row, 1, static_cast<size_t>(at - row), out_);
     }
     void BannerChanged(Banner banner, bool shown) override {
         std::fprintf(out_, "banner,%llu,%s,%s\n", Ull(Delivered()), BannerName(banner),
