@@ -297,58 +297,17 @@ void EvaluateAlarms(float overtravel) {
 
 // ---- Sensor gauge and gap -----------------------------------------------------------------
 
-namespace {
-
-// Repaints the gauge from the old bar top P down to the new one N in its own colours.
-void ShrinkBar(int32_t left, int32_t right, int32_t P, int32_t N) {
-    const int32_t Tb = panelState.gaugeBandTop;
-    const int32_t Bb = panelState.gaugeBandBottom;
-    EngineScreen& s = Screen();
-    if (N <= Tb) {
-        s.FillGauge(left, N + 1, right, P, GaugeFill::Panel);
-    } else if (P < Tb && N <= Bb) {
-        s.FillGauge(left, Tb + 1, right, P, GaugeFill::Panel);
-        s.FillGauge(left, N + 1, right, Tb, GaugeFill::Good);
-    } else if (P < Tb) {
-        s.FillGauge(left, Tb + 1, right, P, GaugeFill::Panel);
-        s.FillGauge(left, N + 1, right, Bb, GaugeFill::Panel);
-        s.FillGauge(left, Bb + 1, right, Tb, GaugeFill::Good);
-    } else if (P < Bb && N <= Bb) {
-        s.FillGauge(left, N + 1, right, P, GaugeFill::Good);
-    } else if (P < Bb) {
-        s.FillGauge(left, N + 1, right, Bb, GaugeFill::Panel);
-        s.FillGauge(left, Bb + 1, right, P, GaugeFill::Good);
-    } else {
-        s.FillGauge(left, N + 1, right, P, GaugeFill::Panel);
-    }
-}
-
-}  // namespace
-
 void ShowSensorVoltage(float volts) {
     if (volts == -1.0f) return;
     RunState& r = runState;
     AlarmState& a = alarmState;
-    const ChartRect& g = screenLayout.voltGauge;
     r.lastSensorVolts = volts;
-    const int32_t left = num::TruncToInt(g.width * 0.2 + g.left);
-    const int32_t right = num::TruncToInt(g.width * 0.8 + g.left + 2);
-    int32_t level = GaugeY(volts);
-    level = std::min(level, g.bottom - 2);
-    level = std::max(level, g.Top() + 1);
-
+    const int32_t level = SensorBarLevel(volts);
     const int32_t previous = panelState.sensorBarLevel;
-    const bool drawn = level != previous;
-    if (drawn) {
-        if (previous == 0) {
-            Screen().FillGauge(left, g.bottom, right, level, GaugeFill::Trace);
-        } else if (level < previous) {
-            Screen().FillGauge(left, previous + 1, right, level, GaugeFill::Trace);
-        } else {
-            ShrinkBar(left, right, previous, level);
-        }
+    // The gap is judged only when the bar moved by a pixel.
+    if (level != previous) {
+        Screen().MoveSensorBar(previous, level);
         panelState.sensorBarLevel = level;
-        // The gap is judged only when the bar moved by a pixel.
         const bool out = volts > 3.0f || volts < 1.0f;
         if (out && a.sensorGapState != 1) {
             Screen().ShowStatusTile(StatusSlot::D, StatusTile::SensorGapBad);
@@ -362,7 +321,6 @@ void ShowSensorVoltage(float volts) {
     }
     if (settings.protectionEnabled && !r.awaitingSamples)
         SetOutputBit(PROTECTION_ARMED_BIT, a.sensorGapState == 1 ? 0 : 1);
-    if (drawn) Screen().RedrawGaugeGrid();
 }
 
 void EnterNoStrokeState(bool on) {

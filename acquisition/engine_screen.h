@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+#include "layout/screen_layout.h"
+
 enum class StatusSlot { A, B, C, D };
 enum class StatusTile { OverSpec, UnderSpec, DoubleDome, SensorGapBad, SensorGapGood, InSpec };
-enum class GaugeFill { Trace, Panel, Good };
 enum class Banner { InSpec, OverSpec, UnderSpec, DoubleDome };
 
 class EngineScreen {
@@ -29,6 +30,16 @@ public:
     // A rectangle of the sensor bar, in pixels, coordinates as drawn with the null pen.
     virtual void FillGauge(int32_t l, int32_t t, int32_t r, int32_t b, GaugeFill fill) = 0;
     virtual void RedrawGaugeGrid() = 0;
+    // The sensor bar's top moved from row `previous` (0: not drawn yet) to `level`: its strips,
+    // then the grid over them.
+    void MoveSensorBar(int32_t previous, int32_t level) {
+        const GaugeStrips strips = SensorBarStrips(previous, level);
+        for (int i = 0; i < strips.count; ++i) {
+            const GaugeStrip& s = strips.strip[i];
+            FillGauge(s.left, s.top, s.right, s.bottom, s.fill);
+        }
+        RedrawGaugeGrid();
+    }
     virtual void ShowPressAgainText() = 0;
     virtual void ClearPressAgainArea() = 0;
     // The window stays open but blank after "Hardware not detected" was cancelled.

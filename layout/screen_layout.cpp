@@ -58,6 +58,45 @@ int32_t GaugeY(double volts) {
     return RowAbove(g.bottom, (g.height - 3) * volts * 0.09803921568627452, 3);
 }
 
+int32_t SensorBarLevel(double volts) {
+    const ChartRect& g = screenLayout.voltGauge;
+    return std::max(std::min(GaugeY(volts), g.bottom - 2), g.Top() + 1);
+}
+
+GaugeStrips SensorBarStrips(int32_t P, int32_t N) {
+    const ChartRect& g = screenLayout.voltGauge;
+    const int32_t l = num::TruncToInt(g.width * 0.2 + g.left);
+    const int32_t r = num::TruncToInt(g.width * 0.8 + g.left + 2);
+    const int32_t Tb = panelState.gaugeBandTop;
+    const int32_t Bb = panelState.gaugeBandBottom;
+    GaugeStrips s;
+    const auto add = [&](int32_t top, int32_t bottom, GaugeFill fill) {
+        s.strip[s.count++] = GaugeStrip{l, top, r, bottom, fill};
+    };
+    if (P == 0) {
+        add(g.bottom, N, GaugeFill::Trace);
+    } else if (N < P) {
+        add(P + 1, N, GaugeFill::Trace);
+    } else if (N <= Tb) {
+        add(N + 1, P, GaugeFill::Panel);
+    } else if (P < Tb && N <= Bb) {
+        add(Tb + 1, P, GaugeFill::Panel);
+        add(N + 1, Tb, GaugeFill::Good);
+    } else if (P < Tb) {
+        add(Tb + 1, P, GaugeFill::Panel);
+        add(N + 1, Bb, GaugeFill::Panel);
+        add(Bb + 1, Tb, GaugeFill::Good);
+    } else if (P < Bb && N <= Bb) {
+        add(N + 1, P, GaugeFill::Good);
+    } else if (P < Bb) {
+        add(N + 1, Bb, GaugeFill::Panel);
+        add(Bb + 1, P, GaugeFill::Good);
+    } else {
+        add(N + 1, P, GaugeFill::Panel);
+    }
+    return s;
+}
+
 bool ComputePanelBands(int32_t specTopLimit, int32_t specLowLimit, int32_t graphRangeMax) {
     PanelState& p = panelState;
     p.gaugeBandTop = GaugeY(3);

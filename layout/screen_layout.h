@@ -45,6 +45,24 @@ int32_t Frac(double fraction, int32_t size);
 // The y pixel of a voltage on the sensor gauge (0 V lies 3 pixels above its bottom edge).
 int32_t GaugeY(double volts);
 
+// The top row of the sensor bar at a voltage, kept inside the gauge's frame.
+int32_t SensorBarLevel(double volts);
+
+// What a strip of the gauge is filled with: the bar, the panel, or the 1 to 3 V band.
+enum class GaugeFill { Trace, Panel, Good };
+struct GaugeStrip {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;  // as drawn with the null pen
+    GaugeFill fill = GaugeFill::Trace;
+};
+struct GaugeStrips {
+    int count = 0;
+    GaugeStrip strip[3];
+};
+// The strips that move the bar's top from row `previous` (0: the bar is not drawn yet) to
+// `level`: the bar grows in its own colour, and a shrinking bar gives its rows back to the
+// panel and the band. Reads the bands in panelState.
+GaugeStrips SensorBarStrips(int32_t previous, int32_t level);
+
 // Values of the panels that later drawing reuses.
 struct PanelState {
     int32_t specBandTop = 0;
