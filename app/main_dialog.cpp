@@ -72,8 +72,7 @@ void MainScreen::ShowStateLine() {
 // after the set time without a touch, so that measuring and protection come back.
 class CMainDlg::GuardedScope {
 public:
-    explicit GuardedScope(CMainDlg& main)
-        : main_(main), alive_(std::make_shared<bool>(true)) {
+    explicit GuardedScope(const CMainDlg& main) : alive_(std::make_shared<bool>(true)) {
         NoteProtectionSuspended(true);
         const int minutes = main.config_.DialogTimeoutMinutes();
         if (minutes > 0) Watch(alive_, &main, os::Clock::NowUs(), minutes * 60'000'000LL);
@@ -86,7 +85,8 @@ public:
     GuardedScope& operator=(const GuardedScope&) = delete;
 
 private:
-    static void Watch(std::shared_ptr<bool> alive, CWnd* main, int64_t openedUs, int64_t limitUs) {
+    static void Watch(std::shared_ptr<bool> alive, const CWnd* main, int64_t openedUs,
+                      int64_t limitUs) {
         ui::ScheduleAtUs(os::Clock::NowUs() + 1'000'000, [=] {
             if (!*alive) return;
             const int64_t touched = std::max(openedUs, ui::LastInputUs());
@@ -98,7 +98,6 @@ private:
         });
     }
 
-    CMainDlg& main_;
     std::shared_ptr<bool> alive_;
 };
 
@@ -162,26 +161,21 @@ BOOL CMainDlg::OnInitDialog() {
 
 void CMainDlg::ReadConfig() {
     machineStatus = MachineStatus{};
-    std::string problem;
+    MonitorConfigRead read;
     if (configOverride) {
-        config_ = *configOverride;
+        read.config = *configOverride;
     } else {
-        const MonitorConfigRead read = ReadMonitorConfig(os::ConfigFilePath(kMonitorConfigName));
-        config_ = read.config;
-        problem = read.problem;
+        read = ReadMonitorConfig(os::ConfigFilePath(kMonitorConfigName));
     }
+    config_ = read.config;
     if (lockOverride) config_.lock = *lockOverride;
     machineStatus.dialogTimeoutMinutes = config_.DialogTimeoutMinutes();
     machineStatus.notMeasuringWhy = "starting";
-    if (!problem.empty()) {
+    if (!read.problem.empty()) {
         std::fprintf(stderr, "overtravel: %s; the monitor runs with the defaults\n",
-                     problem.c_str());
+                     read.problem.c_str());
         // The screen has room for the file's name; standard error has its whole path.
-        const std::string path = os::ConfigFilePath(kMonitorConfigName);
-        machineStatus.configProblem =
-            problem.starts_with(path + ": ")
-                ? std::string(kMonitorConfigName) + " " + problem.substr(path.size() + 2)
-                : problem;
+        machineStatus.configProblem = std::string(kMonitorConfigName) + " " + read.reason;
     }
 }
 

@@ -1,11 +1,11 @@
 #include "app/monitor_config.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <vector>
 
 #include "platform/os/key_value.h"
+#include "platform/os/numeric.h"
 #include "platform/os/regular_file.h"
 
 namespace {
@@ -21,9 +21,7 @@ std::string Apply(const os::KeyValue& kv, MonitorConfig* c) {
         else return "lock must be on or off";
     } else if (kv.key == "dialog_timeout") {
         int minutes = -1;
-        const char* end = kv.value.data() + kv.value.size();
-        const auto [ptr, ec] = std::from_chars(kv.value.data(), end, minutes);
-        if (ec != std::errc() || ptr != end || minutes < 0 || minutes > kMostTimeoutMinutes)
+        if (!num::Parse(kv.value, &minutes) || minutes < 0 || minutes > kMostTimeoutMinutes)
             return "dialog_timeout must be a whole number of minutes from 0 (never) to 1440";
         c->dialogTimeoutMinutes = minutes;
     } else {
@@ -57,13 +55,13 @@ MonitorConfigRead ReadMonitorConfig(const std::string& path) {
         os::ReadRegularFile(path, kMaxConfigBytes, os::Longer::Refused, &bytes);
     if (read.status == os::ReadStatus::Missing && read.error == ENOENT) return result;
     if (read.status == os::ReadStatus::TooLong) {
-        result.problem = path + ": too long for the monitor's configuration";
+        result.reason = "too long for the monitor's configuration";
     } else if (!read.ok()) {
-        result.problem = path + ": " + read.Text();
+        result.reason = read.Text();
     } else {
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        std::string error;
-        if (!ParseMonitorConfig(text, &result.config, &error)) result.problem = path + ": " + error;
+        ParseMonitorConfig(text, &result.config, &result.reason);
     }
+    if (!result.reason.empty()) result.problem = path + ": " + result.reason;
     return result;
 }

@@ -22,8 +22,10 @@ struct MonitorConfig {
 
 struct MonitorConfigRead {
     MonitorConfig config;
-    // Empty, or "FILE: line N: reason" when the file was refused (config then has the defaults).
+    // Empty, or "FILE: line N: reason" when the file was refused (config then has the defaults);
+    // `reason` is the same without the file's path, for a screen that names the file short.
     std::string problem;
+    std::string reason;
 };
 
 inline constexpr const char* kMonitorConfigName = "monitor.cfg";

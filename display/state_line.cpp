@@ -21,13 +21,13 @@ struct DetailFit {
 
 gdi::Font DetailFont(gdi::DC& dc, const std::string& text, int width, int height) {
     static DetailFit last;
-    const gdi::Font full = gdi::Font::Create(gdi::FontSpec{"Arial", height, gdi::FW_NORMAL});
     if (last.width == width && last.height == height) {
         const gdi::Font previous = dc.SelectFont(last.font);
         const bool fits = dc.GetTextExtent(text).cx <= width;
         dc.SelectFont(previous);
         if (fits) return last.font;
     }
+    const gdi::Font full = gdi::Font::Create(gdi::FontSpec{"Arial", height, gdi::FW_NORMAL});
     last = DetailFit{width, height, FontToFit(dc, full, text, width)};
     return last.font;
 }

@@ -1,7 +1,8 @@
 #include "platform/backend/backend.h"
 
-#include <charconv>
 #include <cstdlib>
+
+#include "platform/os/numeric.h"
 
 namespace backend {
 namespace {
@@ -11,19 +12,13 @@ std::string_view Env(const char* name) {
     return v ? std::string_view(v) : std::string_view();
 }
 
-bool ParseInt(std::string_view s, int& out) {
-    if (s.empty()) return false;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size();
-}
-
 }  // namespace
 
 bool ParseSize(std::string_view text, gdi::Size& size) {
     const size_t x = text.find('x');
     if (x == std::string_view::npos) return false;
     int w = 0, h = 0;
-    if (!ParseInt(text.substr(0, x), w) || !ParseInt(text.substr(x + 1), h)) return false;
+    if (!num::Parse(text.substr(0, x), &w) || !num::Parse(text.substr(x + 1), &h)) return false;
     if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
     size = {w, h};
     return true;

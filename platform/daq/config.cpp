@@ -7,6 +7,7 @@
 
 #include "platform/daq/replay.h"
 #include "platform/os/key_value.h"
+#include "platform/os/numeric.h"
 #include "platform/os/paths.h"
 #include "platform/os/regular_file.h"
 
@@ -14,13 +15,6 @@ namespace daq {
 namespace {
 
 constexpr size_t kMaxConfigBytes = 65536;
-template <typename T>
-bool ParseNumber(std::string_view text, T* value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
-    return ec == std::errc() && ptr == end;
-}
-
 // Sets one key. Returns an empty string, or what is wrong.
 std::string Apply(std::string_view key, std::string_view value, BoardConfig* c) {
     if (key == "board") {
@@ -35,10 +29,10 @@ std::string Apply(std::string_view key, std::string_view value, BoardConfig* c) 
         }
         c->simulator.scenario = std::string(value);
     } else if (key == "seed") {
-        if (!ParseNumber(value, &c->simulator.seed)) return "seed must be a whole number from 0";
+        if (!num::Parse(value, &c->simulator.seed)) return "seed must be a whole number from 0";
     } else if (key == "sensitivity") {
         double s = 0;
-        if (!ParseNumber(value, &s) || !(s >= 0.01 && s <= 100)) {
+        if (!num::Parse(value, &s) || !(s >= 0.01 && s <= 100)) {
             return "sensitivity must be a number of V/mm from 0.01 to 100";
         }
         c->simulator.sensitivity = s;

@@ -218,10 +218,9 @@ MissingBoard ExplainMissingBoard() {
     std::string error = ConfigError();
     const std::string name = m.file.substr(m.file.find_last_of('/') + 1);
     if (!error.empty()) {
-        m.brief = "configuration error: " + name + " " +
-                  (error.starts_with(m.file + ": ") ? error.substr(m.file.size() + 2) : error);
         // The error starts with the file's name, which the explanation gives on its own.
         if (error.starts_with(m.file + ": ")) error.erase(0, m.file.size() + 2);
+        m.brief = "configuration error: " + name + " " + error;
         if (!error.empty()) {
             error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
         }

@@ -3,8 +3,10 @@
 // out-of-range value is undefined behaviour). From a wider integer: saturated at the range.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 namespace num {
 
@@ -23,6 +25,14 @@ constexpr Int TruncTo(double v) {
 
 constexpr int TruncToInt(double v) { return TruncTo<int>(v); }
 constexpr int64_t TruncToInt64(double v) { return TruncTo<int64_t>(v); }
+
+// A text that is one number and nothing else, as a typed value or a file's field must be.
+template <typename T>
+bool Parse(std::string_view text, T* value) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
 
 constexpr int32_t SaturateToInt32(int64_t v) {
     if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();

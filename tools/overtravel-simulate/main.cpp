@@ -7,7 +7,6 @@
 // FILE ends in .u16 (raw codes) or .wav (16-bit PCM). Exit codes: 0 done, 1 the file could not
 // be written, 2 bad arguments.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "platform/daq/recording.h"
 #include "platform/daq/scenario.h"
 #include "platform/daq/simulator.h"
+#include "platform/os/numeric.h"
 
 namespace {
 
@@ -32,13 +32,6 @@ struct Request {
     std::string file;
 };
 
-template <typename T>
-bool Parse(std::string_view text, T* value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
-    return !text.empty() && ec == std::errc() && ptr == end;
-}
-
 // Reads the arguments; on a problem, says what is wrong and returns nothing.
 std::optional<Request> ParseArguments(const std::vector<std::string_view>& args) {
     Request r;
@@ -50,8 +43,8 @@ std::optional<Request> ParseArguments(const std::vector<std::string_view>& args)
             r.list = true;
         } else if (a == "--seed" || a == "--sensitivity") {
             const bool ok =
-                hasValue && (a == "--seed" ? Parse(args[i + 1], &r.options.seed)
-                                           : Parse(args[i + 1], &r.options.sensitivity));
+                hasValue && (a == "--seed" ? num::Parse(args[i + 1], &r.options.seed)
+                                           : num::Parse(args[i + 1], &r.options.sensitivity));
             if (!ok) {
                 std::fprintf(stderr, "overtravel-simulate: %.*s needs a number\n",
                              static_cast<int>(a.size()), a.data());
@@ -79,7 +72,7 @@ std::optional<Request> ParseArguments(const std::vector<std::string_view>& args)
     }
     double seconds = 0;
     const double most = static_cast<double>(daq::kMaxRecordingSamples) / daq::kSampleRate;
-    if (!Parse(positional[1], &seconds) || !(seconds * daq::kSampleRate >= 1) ||
+    if (!num::Parse(positional[1], &seconds) || !(seconds * daq::kSampleRate >= 1) ||
         seconds > most) {
         std::fprintf(stderr, "overtravel-simulate: SECONDS must be a number from 0.0001 to %.0f\n",
                      most);
