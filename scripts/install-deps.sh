@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libsodium-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libsodium-dev libsqlite3-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool
   clang libclang-rt-dev

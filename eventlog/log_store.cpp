@@ -1,0 +1,396 @@
+#include "eventlog/log_store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+
+namespace eventlog {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 2000;
+
+// auto_vacuum must come before the first table: pruned pages can then go back to the file
+// system without a VACUUM, which would need as much free space again as the database.
+constexpr const char* kSchema = R"sql(
+PRAGMA auto_vacuum = INCREMENTAL;
+CREATE TABLE IF NOT EXISTS strokes(
+    seq INTEGER PRIMARY KEY,
+    t_us INTEGER NOT NULL,
+    overtravel REAL NOT NULL,
+    speed INTEGER,
+    class INTEGER NOT NULL,
+    rest_volts REAL NOT NULL);
+CREATE INDEX IF NOT EXISTS strokes_by_time ON strokes(t_us, class, rest_volts);
+CREATE TABLE IF NOT EXISTS events(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    t_us INTEGER NOT NULL,
+    kind TEXT NOT NULL,
+    action TEXT NOT NULL,
+    detail TEXT NOT NULL,
+    stroke INTEGER,
+    value REAL);
+CREATE INDEX IF NOT EXISTS events_by_time ON events(t_us);
+CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);
+)sql";
+
+// A prepared statement, finalized with its owner.
+class Stmt {
+public:
+    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v3(db, sql, -1, 0, &s_, nullptr); }
+    ~Stmt() { sqlite3_finalize(s_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    bool ok() const { return s_ != nullptr; }
+    sqlite3_stmt* get() { return s_; }
+    Stmt& Bind(int i, int64_t v) { sqlite3_bind_int64(s_, i, v); return *this; }
+    Stmt& Bind(int i, double v) { sqlite3_bind_double(s_, i, v); return *this; }
+    Stmt& Bind(int i, std::string_view v) {
+        sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Stmt& BindNull(int i) { sqlite3_bind_null(s_, i); return *this; }
+    int Step() { return sqlite3_step(s_); }
+    void Reset() { sqlite3_reset(s_); sqlite3_clear_bindings(s_); }
+    int64_t Int(int col) { return sqlite3_column_int64(s_, col); }
+    double Real(int col) { return sqlite3_column_double(s_, col); }
+    bool Null(int col) { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
+    std::string Text(int col) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
+        return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string();
+    }
+
+private:
+    sqlite3_stmt* s_ = nullptr;
+};
+
+int64_t QueryInt(sqlite3* db, const char* sql, int64_t fallback = 0) {
+    Stmt s(db, sql);
+    if (!s.ok() || s.Step() != SQLITE_ROW) return fallback;
+    return s.Int(0);
+}
+
+Event EventFromRow(Stmt& s) {
+    Event e;
+    e.id = s.Int(0);
+    e.timeUs = s.Int(1);
+    e.kind = KindFromName(s.Text(2)).value_or(EventKind::Log);
+    e.action = s.Text(3);
+    e.detail = s.Text(4);
+    e.stroke = s.Null(5) ? 0 : s.Int(5);
+    if (!s.Null(6)) e.value = s.Real(6);
+    return e;
+}
+
+}  // namespace
+
+struct Store::Statements {
+    explicit Statements(sqlite3* db)
+        : insertStroke(db, "INSERT INTO strokes(seq, t_us, overtravel, speed, class, rest_volts) "
+                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6)"),
+          insertEvent(db, "INSERT INTO events(t_us, kind, action, detail, stroke, value) "
+                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6)"),
+          setReserved(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('reserved_seq', ?1)") {}
+    Stmt insertStroke, insertEvent, setReserved;
+    int64_t reserved = 0;  // the highest number reserved in the database
+};
+
+std::unique_ptr<Store> Store::Open(const std::string& path, Access access, StoreError* error) {
+    sqlite3* db = nullptr;
+    const int flags = access == Access::ReadWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                  : SQLITE_OPEN_READONLY;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<Store> store(new Store(db));
+    if (rc != SQLITE_OK) {
+        *error = store->Error(rc);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    // A file that is not a database, or a damaged header, shows on the first read.
+    const int64_t version = QueryInt(db, "PRAGMA user_version", -1);
+    if (version < 0) {
+        *error = store->Error(sqlite3_errcode(db));
+        if (!*error) *error = {StoreFault::Damaged, "the database cannot be read"};
+        return nullptr;
+    }
+    if (version > kSchemaVersion) {
+        *error = {StoreFault::Other, "the database was made by a newer monitor (schema " +
+                                         std::to_string(version) + ")"};
+        return nullptr;
+    }
+    if (access == Access::ReadWrite) {
+        // WAL first: the schema's own writes then go through it.
+        if (!store->Exec("PRAGMA journal_mode = WAL", error) ||
+            !store->Exec("PRAGMA synchronous = FULL", error) ||
+            !store->Exec("BEGIN IMMEDIATE", error))
+            return nullptr;
+        if (!store->Exec(kSchema, error) ||
+            !store->Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(),
+                         error) ||
+            !store->Exec("COMMIT", error)) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return nullptr;
+        }
+        store->statements_ = std::make_unique<Statements>(db);
+        store->statements_->reserved = QueryInt(
+            db, "SELECT COALESCE((SELECT value FROM meta WHERE key = 'reserved_seq'), 0)");
+    }
+    return store;
+}
+
+Store::Store(sqlite3* db) : db_(db) {}
+
+Store::~Store() {
+    statements_.reset();
+    sqlite3_close_v2(db_);
+}
+
+StoreError Store::Error(int rc) const {
+    StoreError e;
+    switch (rc & 0xff) {
+        case SQLITE_OK: case SQLITE_ROW: case SQLITE_DONE: return e;
+        case SQLITE_FULL: e.fault = StoreFault::Full; break;
+        case SQLITE_READONLY: case SQLITE_PERM: case SQLITE_AUTH: e.fault = StoreFault::ReadOnly; break;
+        case SQLITE_CORRUPT: case SQLITE_NOTADB: e.fault = StoreFault::Damaged; break;
+        case SQLITE_BUSY: case SQLITE_LOCKED: e.fault = StoreFault::Busy; break;
+        default: e.fault = StoreFault::Other; break;
+    }
+    const char* message = db_ ? sqlite3_errmsg(db_) : nullptr;
+    e.text = message && *message ? message : sqlite3_errstr(rc);
+    return e;
+}
+
+bool Store::Exec(const char* sql, StoreError* error) {
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    *error = Error(rc);
+    return false;
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+int64_t Store::ReserveSeq(StoreError* error) {
+    if (!Exec("BEGIN IMMEDIATE", error)) return -1;
+    const int64_t stored = QueryInt(db_, "SELECT COALESCE(MAX(seq), 0) FROM strokes");
+    const int64_t reserved =
+        QueryInt(db_, "SELECT COALESCE((SELECT value FROM meta WHERE key = 'reserved_seq'), 0)");
+    const int64_t first = std::max(stored, reserved) + 1;
+    Stmt& set = statements_->setReserved;
+    set.Bind(1, first + kSeqReserve - 1);
+    const int rc = set.Step();
+    set.Reset();
+    if (rc != SQLITE_DONE) {
+        *error = Error(rc);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return -1;
+    }
+    if (!Exec("COMMIT", error)) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return -1;
+    }
+    statements_->reserved = first + kSeqReserve - 1;
+    return first;
+}
+
+bool Store::Append(std::span<const Stroke> strokes, std::span<const Event> events,
+                   StoreError* error) {
+    if (!Exec("BEGIN IMMEDIATE", error)) return false;
+    int rc = SQLITE_DONE;
+    Stmt& st = statements_->insertStroke;
+    for (const Stroke& s : strokes) {
+        st.Bind(1, s.seq).Bind(2, s.timeUs).Bind(3, double{s.overtravel});
+        if (s.speed >= 0) st.Bind(4, int64_t{s.speed}); else st.BindNull(4);
+        st.Bind(5, int64_t{static_cast<int>(s.cls)}).Bind(6, double{s.restVolts});
+        rc = st.Step();
+        st.Reset();
+        if (rc != SQLITE_DONE) break;
+    }
+    Stmt& ev = statements_->insertEvent;
+    for (size_t i = 0; rc == SQLITE_DONE && i < events.size(); ++i) {
+        const Event& e = events[i];
+        ev.Bind(1, e.timeUs).Bind(2, KindName(e.kind)).Bind(3, e.action).Bind(4, e.detail);
+        if (e.stroke != 0) ev.Bind(5, e.stroke); else ev.BindNull(5);
+        if (e.value) ev.Bind(6, *e.value); else ev.BindNull(6);
+        rc = ev.Step();
+        ev.Reset();
+    }
+    // Keep the reservation ahead of the numbers in use: half a block of margin.
+    const int64_t last = strokes.empty() ? 0 : strokes.back().seq;
+    if (rc == SQLITE_DONE && last > statements_->reserved - kSeqReserve / 2) {
+        Stmt& set = statements_->setReserved;
+        set.Bind(1, last + kSeqReserve);
+        rc = set.Step();
+        set.Reset();
+        if (rc == SQLITE_DONE) statements_->reserved = last + kSeqReserve;
+    }
+    if (rc != SQLITE_DONE) {
+        *error = Error(rc);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (!Exec("COMMIT", error)) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
+int64_t Store::UsedBytes() {
+    const int64_t pages = QueryInt(db_, "PRAGMA page_count");
+    const int64_t free = QueryInt(db_, "PRAGMA freelist_count");
+    return (pages - free) * QueryInt(db_, "PRAGMA page_size");
+}
+
+int64_t Store::Prune(int64_t keepFromUs, int64_t maxBytes, StoreError* error) {
+    int64_t deleted = 0;
+    const auto run = [&](const char* sql, int64_t arg) {
+        Stmt s(db_, sql);
+        s.Bind(1, arg);
+        const int rc = s.Step();
+        if (rc != SQLITE_DONE) {
+            *error = Error(rc);
+            return false;
+        }
+        return true;
+    };
+    if (!Exec("BEGIN IMMEDIATE", error)) return -1;
+    bool ok = run("DELETE FROM strokes WHERE t_us < ?1", keepFromUs);
+    deleted += sqlite3_changes64(db_);
+    ok = ok && run("DELETE FROM events WHERE t_us < ?1", keepFromUs);
+    // Over the cap: the oldest strokes go, as many as the excess holds at the mean row size
+    // and a few more, then the events older than every stroke left. Bounded: each round
+    // deletes at least 1000 rows or empties the table.
+    for (int round = 0; ok && round < 1000 && UsedBytes() > maxBytes; ++round) {
+        const int64_t rows = QueryInt(db_, "SELECT COUNT(*) FROM strokes") +
+                             QueryInt(db_, "SELECT COUNT(*) FROM events");
+        if (rows == 0) break;
+        const int64_t used = UsedBytes();
+        const int64_t excessRows = (used - maxBytes) / std::max<int64_t>(1, used / rows) + 1000;
+        ok = run("DELETE FROM strokes WHERE seq IN "
+                 "(SELECT seq FROM strokes ORDER BY t_us LIMIT ?1)", excessRows);
+        deleted += sqlite3_changes64(db_);
+        const int64_t oldest = QueryInt(db_, "SELECT MIN(t_us) FROM strokes", INT64_MAX);
+        ok = ok && run("DELETE FROM events WHERE t_us < ?1", oldest);
+        if (ok && oldest == INT64_MAX)
+            ok = run("DELETE FROM events WHERE id IN "
+                     "(SELECT id FROM events ORDER BY t_us LIMIT ?1)", excessRows);
+        // Freed pages count as used until the next statement sees the freelist.
+    }
+    if (!ok || !Exec("COMMIT", error)) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return -1;
+    }
+    if (!Exec("PRAGMA incremental_vacuum", error)) return -1;
+    return deleted;
+}
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+StrokeCounts Store::CountStrokes(int64_t fromUs, int64_t toUs) {
+    StrokeCounts counts;
+    Stmt s(db_, "SELECT class, COUNT(*) FROM strokes WHERE t_us >= ?1 AND t_us < ?2 GROUP BY class");
+    s.Bind(1, fromUs).Bind(2, toUs);
+    while (s.Step() == SQLITE_ROW) {
+        const int64_t c = s.Int(0);
+        const int64_t n = s.Int(1);
+        counts.strokes += n;
+        if (c >= 0 && c < kStrokeClasses) counts.byClass[c] += n;
+    }
+    return counts;
+}
+
+int64_t Store::CountEvents(EventKind kind, std::string_view action, std::string_view detail,
+                           int64_t fromUs, int64_t toUs) {
+    Stmt s(db_, "SELECT COUNT(*) FROM events WHERE t_us >= ?1 AND t_us < ?2 AND kind = ?3 "
+                "AND action = ?4 AND (?5 = '' OR detail = ?5)");
+    s.Bind(1, fromUs).Bind(2, toUs).Bind(3, KindName(kind)).Bind(4, action).Bind(5, detail);
+    return s.Step() == SQLITE_ROW ? s.Int(0) : 0;
+}
+
+std::vector<Event> Store::Events(const EventFilter& f) {
+    std::vector<Event> events;
+    Stmt s(db_, "SELECT id, t_us, kind, action, detail, stroke, value FROM events "
+                "WHERE t_us >= ?1 AND t_us < ?2 ORDER BY t_us DESC, id DESC");
+    s.Bind(1, f.fromUs).Bind(2, f.toUs);
+    while (static_cast<int64_t>(events.size()) < f.limit && s.Step() == SQLITE_ROW) {
+        Event e = EventFromRow(s);
+        if (f.kinds & (1u << static_cast<int>(e.kind))) events.push_back(std::move(e));
+    }
+    return events;
+}
+
+std::vector<TrendPoint> Store::RestVoltTrend(int64_t fromUs, int64_t toUs, int buckets) {
+    std::vector<TrendPoint> points;
+    if (toUs <= fromUs || buckets <= 0) return points;
+    Stmt s(db_, "SELECT (t_us - ?1) * ?3 / (?2 - ?1) AS b, AVG(t_us), AVG(rest_volts) "
+                "FROM strokes WHERE t_us >= ?1 AND t_us < ?2 GROUP BY b ORDER BY b");
+    s.Bind(1, fromUs).Bind(2, toUs).Bind(3, int64_t{buckets});
+    while (s.Step() == SQLITE_ROW)
+        points.push_back({static_cast<int64_t>(s.Real(1)), s.Real(2)});
+    return points;
+}
+
+bool Store::ForEachStroke(int64_t fromUs, int64_t toUs, const std::function<bool(const Stroke&)>& f,
+                          StoreError* error) {
+    Stmt s(db_, "SELECT seq, t_us, overtravel, speed, class, rest_volts FROM strokes "
+                "WHERE t_us >= ?1 AND t_us < ?2 ORDER BY t_us, seq");
+    s.Bind(1, fromUs).Bind(2, toUs);
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+        Stroke k;
+        k.seq = s.Int(0);
+        k.timeUs = s.Int(1);
+        k.overtravel = static_cast<float>(s.Real(2));
+        k.speed = s.Null(3) ? -1 : static_cast<int32_t>(s.Int(3));
+        const int64_t c = s.Int(4);
+        k.cls = c >= 0 && c < kStrokeClasses ? static_cast<StrokeClass>(c) : StrokeClass::InSpec;
+        k.restVolts = static_cast<float>(s.Real(5));
+        if (!f(k)) return true;
+    }
+    if (rc != SQLITE_DONE) *error = Error(rc);
+    return rc == SQLITE_DONE;
+}
+
+bool Store::ForEachEvent(int64_t fromUs, int64_t toUs, const std::function<bool(const Event&)>& f,
+                         StoreError* error) {
+    Stmt s(db_, "SELECT id, t_us, kind, action, detail, stroke, value FROM events "
+                "WHERE t_us >= ?1 AND t_us < ?2 ORDER BY t_us, id");
+    s.Bind(1, fromUs).Bind(2, toUs);
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW)
+        if (!f(EventFromRow(s))) return true;
+    if (rc != SQLITE_DONE) *error = Error(rc);
+    return rc == SQLITE_DONE;
+}
+
+int64_t Store::LastStrokeSeq() { return QueryInt(db_, "SELECT COALESCE(MAX(seq), 0) FROM strokes"); }
+
+std::string Store::IntegrityCheck() {
+    Stmt s(db_, "PRAGMA integrity_check");
+    std::string result;
+    while (s.Step() == SQLITE_ROW) result += (result.empty() ? "" : "; ") + s.Text(0);
+    return result.empty() ? Error(sqlite3_errcode(db_)).text : result;
+}
+
+// ---- Names ------------------------------------------------------------------------------------
+
+namespace {
+constexpr std::array<std::string_view, kStrokeClasses> kClassNames = {
+    "in spec", "over", "under", "double dome", "zero record"};
+constexpr std::array<std::string_view, kEventKinds> kKindNames = {
+    "measuring", "board",    "banner", "sensor gap",   "alarm output", "protection", "press",
+    "dialog",    "setting", "measurements", "lock", "log",          "config"};
+}  // namespace
+
+std::string_view ClassName(StrokeClass c) { return kClassNames[static_cast<size_t>(c)]; }
+std::string_view KindName(EventKind k) { return kKindNames[static_cast<size_t>(k)]; }
+std::optional<EventKind> KindFromName(std::string_view name) {
+    for (size_t i = 0; i < kKindNames.size(); ++i)
+        if (kKindNames[i] == name) return static_cast<EventKind>(i);
+    return std::nullopt;
+}
+
+}  // namespace eventlog

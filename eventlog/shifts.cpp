@@ -1,0 +1,118 @@
+#include "eventlog/shifts.h"
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+
+#include "platform/os/numeric.h"
+
+namespace eventlog {
+
+namespace {
+
+constexpr size_t kMostShifts = 12;
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// Local midnight of the day `t` falls in, `dayOffset` days on, plus `minutes`; through mktime
+// so that a day of a clock change still starts at its midnight.
+int64_t LocalTimeUs(std::time_t t, int dayOffset, int minutes) {
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    tm.tm_mday += dayOffset;
+    tm.tm_hour = minutes / 60;
+    tm.tm_min = minutes % 60;
+    tm.tm_sec = 0;
+    tm.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&tm)) * 1'000'000;
+}
+
+std::time_t Seconds(int64_t us) {
+    return static_cast<std::time_t>(us >= 0 ? us / 1'000'000 : (us - 999'999) / 1'000'000);
+}
+
+}  // namespace
+
+bool ParseShiftStarts(std::string_view text, std::vector<int>* minutes, std::string* error) {
+    std::vector<int> read;
+    while (true) {
+        const size_t comma = text.find(',');
+        const std::string_view item = Trim(text.substr(0, comma));
+        int h = -1, m = -1;
+        if (!(item.size() == 5 && item[2] == ':' && num::Parse(item.substr(0, 2), &h) &&
+              num::Parse(item.substr(3, 2), &m) && h <= 23 && m <= 59)) {
+            *error = "shifts must be times of day as HH:MM, separated by commas";
+            return false;
+        }
+        read.push_back(h * 60 + m);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    std::sort(read.begin(), read.end());
+    if (std::adjacent_find(read.begin(), read.end()) != read.end() || read.size() > kMostShifts) {
+        *error = "shifts must be distinct, at most 12";
+        return false;
+    }
+    *minutes = read;
+    return true;
+}
+
+std::string ShiftStartsText(const std::vector<int>& minutes) {
+    std::string text;
+    for (int m : minutes) {
+        char item[16];
+        std::snprintf(item, sizeof item, "%02d:%02d", m / 60, m % 60);
+        text += (text.empty() ? "" : ", ") + std::string(item);
+    }
+    return text;
+}
+
+int64_t ShiftStartUs(int64_t nowUs, const std::vector<int>& minutes) {
+    const std::time_t t = Seconds(nowUs);
+    int64_t best = INT64_MIN;
+    for (int day = -1; day <= 0; ++day)
+        for (int m : minutes) {
+            const int64_t start = LocalTimeUs(t, day, m);
+            if (start <= nowUs) best = std::max(best, start);
+        }
+    return best == INT64_MIN ? DayStartUs(nowUs) : best;
+}
+
+int64_t DayStartUs(int64_t nowUs) { return LocalTimeUs(Seconds(nowUs), 0, 0); }
+
+std::string_view AlarmName(Alarm a) {
+    static constexpr std::array<std::string_view, kAlarmKinds> names = {
+        "Over Spec", "Under Spec", "Double Dome", "Sensor Gap", "Press Stopped"};
+    return names[static_cast<size_t>(a)];
+}
+
+Counters Count(Store& store, int64_t nowUs, const std::vector<int>& shiftStarts, int64_t sinceUs) {
+    Counters c;
+    c.shiftStartUs = ShiftStartUs(nowUs, shiftStarts);
+    c.dayStartUs = DayStartUs(nowUs);
+    c.sinceUs = sinceUs;
+    // Up to the end of time: a stroke stamped in this very microsecond counts.
+    c.shift = store.CountStrokes(c.shiftStartUs, INT64_MAX);
+    c.today = store.CountStrokes(c.dayStartUs, INT64_MAX);
+    c.sinceStart = store.CountStrokes(sinceUs, INT64_MAX);
+    for (int a = 0; a < 3; ++a)
+        c.alarms[a] = store.CountEvents(EventKind::Banner, "shown", AlarmName(static_cast<Alarm>(a)),
+                                        c.shiftStartUs, INT64_MAX);
+    c.alarms[3] = store.CountEvents(EventKind::SensorGap, "bad", "", c.shiftStartUs, INT64_MAX);
+    c.alarms[4] = store.CountEvents(EventKind::PressStopped, "stopped", "", c.shiftStartUs, INT64_MAX);
+    return c;
+}
+
+std::string InSpecText(const StrokeCounts& c) {
+    if (c.strokes == 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %%", 100.0 * static_cast<double>(c.InSpec()) /
+                                                   static_cast<double>(c.strokes));
+    return text;
+}
+
+}  // namespace eventlog
