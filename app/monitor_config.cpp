@@ -13,7 +13,36 @@ namespace {
 constexpr size_t kMaxConfigBytes = 65536;
 constexpr int kMostTimeoutMinutes = 1440;
 
+constexpr int kMostRetentionDays = 36500;
+constexpr int64_t kLeastLogMegabytes = 1;
+constexpr int64_t kMostLogMegabytes = 1 << 20;  // a terabyte
+
+std::string ApplyLog(const os::KeyValue& kv, MonitorConfig* c) {
+    if (kv.key == "enabled") {
+        if (kv.value == "yes") c->logEnabled = true;
+        else if (kv.value == "no") c->logEnabled = false;
+        else return "enabled must be yes or no";
+    } else if (kv.key == "retention_days") {
+        int days = 0;
+        if (!num::Parse(kv.value, &days) || days < 1 || days > kMostRetentionDays)
+            return "retention_days must be a whole number of days from 1 to 36500";
+        c->log.retentionDays = days;
+    } else if (kv.key == "max_size_mb") {
+        int64_t mb = 0;
+        if (!num::Parse(kv.value, &mb) || mb < kLeastLogMegabytes || mb > kMostLogMegabytes)
+            return "max_size_mb must be a whole number of megabytes from 1 to 1048576";
+        c->log.maxBytes = mb << 20;
+    } else if (kv.key == "shifts") {
+        std::string error;
+        if (!eventlog::ParseShiftStarts(kv.value, &c->shiftStarts, &error)) return error;
+    } else {
+        return "unknown key \"" + std::string(kv.key) + "\" in [log]";
+    }
+    return {};
+}
+
 std::string Apply(const os::KeyValue& kv, MonitorConfig* c) {
+    if (kv.section == "log") return ApplyLog(kv, c);
     if (!kv.section.empty()) return "unknown section [" + std::string(kv.section) + "]";
     if (kv.key == "lock") {
         if (kv.value == "on") c->lock = true;

@@ -8,6 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "eventlog/event_log.h"
+#include "eventlog/shifts.h"
 
 struct MonitorConfig {
     // The kiosk's lock: the main window cannot be ended by accident, and a PIN, when one is
@@ -15,6 +19,12 @@ struct MonitorConfig {
     bool lock = false;
     // Minutes a guarded dialog may stay untouched before it cancels itself; 0 never.
     std::optional<int> dialogTimeoutMinutes;
+
+    // [log]: the continuous log of strokes and events, its retention and the shifts its
+    // counters go by.
+    bool logEnabled = true;
+    eventlog::Options log;
+    std::vector<int> shiftStarts = eventlog::kDefaultShiftStarts;
 
     // Unset: 10 minutes in lock mode, never otherwise.
     int DialogTimeoutMinutes() const;

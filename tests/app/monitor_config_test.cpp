@@ -38,6 +38,25 @@ TEST(MonitorConfigTest, TheLockAndTheDialogTimeout) {
     }
 }
 
+TEST(MonitorConfigTest, TheLogSection) {
+    MonitorConfig config;
+    std::string error;
+    ASSERT_TRUE(ParseMonitorConfig("", &config, &error));
+    EXPECT_TRUE(config.logEnabled);
+    EXPECT_EQ(config.log.retentionDays, 90);
+    EXPECT_EQ(config.log.maxBytes, 2048LL << 20);
+    EXPECT_EQ(config.shiftStarts, (std::vector<int>{360, 840, 1320}));
+
+    ASSERT_TRUE(ParseMonitorConfig("lock = on\n[log]\nenabled = no\nretention_days = 7\n"
+                                   "max_size_mb = 1\nshifts = 23:30, 07:00,15:15\n",
+                                   &config, &error)) << error;
+    EXPECT_TRUE(config.lock);
+    EXPECT_FALSE(config.logEnabled);
+    EXPECT_EQ(config.log.retentionDays, 7);
+    EXPECT_EQ(config.log.maxBytes, 1 << 20);
+    EXPECT_EQ(config.shiftStarts, (std::vector<int>{420, 915, 1410}));
+}
+
 TEST(MonitorConfigTest, AFileWithAProblemIsRefusedWholeWithItsLineAndReason) {
     struct Case {
         const char* text;
@@ -53,6 +72,17 @@ TEST(MonitorConfigTest, AFileWithAProblemIsRefusedWholeWithItsLineAndReason) {
          "line 1: dialog_timeout must be a whole number of minutes from 0 (never) to 1440"},
         {"lock = on\n[kiosk]\nlock = on\n", "line 3: unknown section [kiosk]"},
         {"lock on\n", "line 1: expected \"key = value\""},
+        {"[log]\nenabled = maybe\n", "line 2: enabled must be yes or no"},
+        {"[log]\nretention_days = 0\n",
+         "line 2: retention_days must be a whole number of days from 1 to 36500"},
+        {"[log]\nmax_size_mb = 0\n",
+         "line 2: max_size_mb must be a whole number of megabytes from 1 to 1048576"},
+        {"[log]\nshifts = 6:00\n",
+         "line 2: shifts must be times of day as HH:MM, separated by commas"},
+        {"[log]\nshifts = 24:00\n",
+         "line 2: shifts must be times of day as HH:MM, separated by commas"},
+        {"[log]\nshifts = 06:00, 06:00\n", "line 2: shifts must be distinct, at most 12"},
+        {"[log]\nlock = on\n", "line 2: unknown key \"lock\" in [log]"},
     };
     for (const Case& c : cases) {
         MonitorConfig config;
