@@ -56,7 +56,7 @@ void SetHealth(Shared& s, bool writing, const std::string& problem) {
 std::string ProblemText(const StoreError& e) {
     switch (e.fault) {
         case StoreFault::Full: return "event log not written: the disk is full";
-        case StoreFault::ReadOnly: return "event log not written: its folder is read-only";
+        case StoreFault::ReadOnly: return "event log not written: its file or folder is read-only";
         case StoreFault::Damaged: return "event log not written: the database is damaged";
         case StoreFault::Busy: return "event log not written: the database is busy";
         case StoreFault::None: case StoreFault::Other: break;

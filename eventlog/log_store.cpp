@@ -1,9 +1,12 @@
 #include "eventlog/log_store.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <filesystem>
 
 namespace eventlog {
 
@@ -12,10 +15,7 @@ namespace {
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 2000;
 
-// auto_vacuum must come before the first table: pruned pages can then go back to the file
-// system without a VACUUM, which would need as much free space again as the database.
 constexpr const char* kSchema = R"sql(
-PRAGMA auto_vacuum = INCREMENTAL;
 CREATE TABLE IF NOT EXISTS strokes(
     seq INTEGER PRIMARY KEY,
     t_us INTEGER NOT NULL,
@@ -97,7 +97,28 @@ struct Store::Statements {
     int64_t reserved = 0;  // the highest number reserved in the database
 };
 
+namespace {
+
+// A database in WAL mode cannot even be read where its shared-memory file cannot be made, and
+// SQLite then only says it cannot open the file: whether the folder takes writes tells why.
+void ExplainCantOpen(const std::string& path, StoreError* error) {
+    if (error->fault != StoreFault::Other) return;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0 &&
+        (errno == EROFS || errno == EACCES || errno == EPERM))
+        error->fault = StoreFault::ReadOnly;
+}
+
+}  // namespace
+
 std::unique_ptr<Store> Store::Open(const std::string& path, Access access, StoreError* error) {
+    std::unique_ptr<Store> store = OpenConnection(path, access, error);
+    if (!store) ExplainCantOpen(path, error);
+    return store;
+}
+
+std::unique_ptr<Store> Store::OpenConnection(const std::string& path, Access access,
+                                             StoreError* error) {
     sqlite3* db = nullptr;
     const int flags = access == Access::ReadWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
                                                   : SQLITE_OPEN_READONLY;
@@ -122,8 +143,12 @@ std::unique_ptr<Store> Store::Open(const std::string& path, Access access, Store
         return nullptr;
     }
     if (access == Access::ReadWrite) {
-        // WAL first: the schema's own writes then go through it.
-        if (!store->Exec("PRAGMA journal_mode = WAL", error) ||
+        // auto_vacuum before the first table and outside a transaction, or it is ignored:
+        // pruned pages can then go back to the file system without a VACUUM, which would need
+        // as much free space again as the database. WAL next: the schema's own writes then go
+        // through it.
+        if (!store->Exec("PRAGMA auto_vacuum = INCREMENTAL", error) ||
+            !store->Exec("PRAGMA journal_mode = WAL", error) ||
             !store->Exec("PRAGMA synchronous = FULL", error) ||
             !store->Exec("BEGIN IMMEDIATE", error))
             return nullptr;
@@ -163,6 +188,12 @@ StoreError Store::Error(int rc) const {
     return e;
 }
 
+bool Store::Writable(StoreError* error) const {
+    if (statements_) return true;
+    *error = {StoreFault::ReadOnly, "the log was opened for reading only"};
+    return false;
+}
+
 bool Store::Exec(const char* sql, StoreError* error) {
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return true;
@@ -173,7 +204,7 @@ bool Store::Exec(const char* sql, StoreError* error) {
 // ---- Writing ----------------------------------------------------------------------------------
 
 int64_t Store::ReserveSeq(StoreError* error) {
-    if (!Exec("BEGIN IMMEDIATE", error)) return -1;
+    if (!Writable(error) || !Exec("BEGIN IMMEDIATE", error)) return -1;
     const int64_t stored = QueryInt(db_, "SELECT COALESCE(MAX(seq), 0) FROM strokes");
     const int64_t reserved =
         QueryInt(db_, "SELECT COALESCE((SELECT value FROM meta WHERE key = 'reserved_seq'), 0)");
@@ -197,7 +228,7 @@ int64_t Store::ReserveSeq(StoreError* error) {
 
 bool Store::Append(std::span<const Stroke> strokes, std::span<const Event> events,
                    StoreError* error) {
-    if (!Exec("BEGIN IMMEDIATE", error)) return false;
+    if (!Writable(error) || !Exec("BEGIN IMMEDIATE", error)) return false;
     int rc = SQLITE_DONE;
     Stmt& st = statements_->insertStroke;
     for (const Stroke& s : strokes) {
@@ -283,7 +314,10 @@ int64_t Store::Prune(int64_t keepFromUs, int64_t maxBytes, StoreError* error) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return -1;
     }
-    if (!Exec("PRAGMA incremental_vacuum", error)) return -1;
+    // The freed pages leave the file at the checkpoint, not before.
+    if (!Exec("PRAGMA incremental_vacuum", error) ||
+        !Exec("PRAGMA wal_checkpoint(TRUNCATE)", error))
+        return -1;
     return deleted;
 }
 

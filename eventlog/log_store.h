@@ -90,8 +90,11 @@ public:
 
 private:
     explicit Store(sqlite3* db);
+    static std::unique_ptr<Store> OpenConnection(const std::string& path, Access access,
+                                                 StoreError* error);
     StoreError Error(int rc) const;
     bool Exec(const char* sql, StoreError* error);
+    bool Writable(StoreError* error) const;
 
     sqlite3* db_ = nullptr;
     struct Statements;

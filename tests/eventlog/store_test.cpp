@@ -1,0 +1,180 @@
+// The log's database: what goes in comes back, numbers are never handed out twice, retention.
+#include "eventlog/log_store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/eventlog/log_fixture.h"
+
+namespace {
+
+using eventlog::EventKind;
+using eventlog::StrokeClass;
+using namespace logtest;
+
+class StoreTest : public ::testing::Test {
+protected:
+    std::string Path() const { return (folder_.path() / "overtravel.db").string(); }
+    testsupport::ScratchFolder folder_;
+};
+
+TEST_F(StoreTest, StrokesAndEventsComeBackAsWritten) {
+    auto store = OpenStore(Path());
+    ASSERT_TRUE(store);
+    eventlog::Stroke noSpeed = MakeStroke(2, kMorningUs + 200, StrokeClass::ZeroRecord, 1.5f);
+    noSpeed.speed = -1;
+    noSpeed.overtravel = 0;
+    const std::vector<eventlog::Stroke> strokes = {MakeStroke(1, kMorningUs + 100), noSpeed};
+    eventlog::Event gap = MakeEvent(kMorningUs + 150, EventKind::SensorGap, "bad");
+    gap.value = 3.25;
+    gap.stroke = 1;
+    const std::vector<eventlog::Event> events = {gap};
+    eventlog::StoreError error;
+    ASSERT_TRUE(store->Append(strokes, events, &error)) << error.text;
+
+    std::vector<eventlog::Stroke> read;
+    ASSERT_TRUE(store->ForEachStroke(0, INT64_MAX, [&](const eventlog::Stroke& s) {
+        read.push_back(s);
+        return true;
+    }, &error));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].seq, 1);
+    EXPECT_EQ(read[0].timeUs, kMorningUs + 100);
+    EXPECT_FLOAT_EQ(read[0].overtravel, 15.25f);
+    EXPECT_EQ(read[0].speed, 300);
+    EXPECT_EQ(read[1].speed, -1);
+    EXPECT_EQ(read[1].cls, StrokeClass::ZeroRecord);
+    EXPECT_FLOAT_EQ(read[1].restVolts, 1.5f);
+
+    const std::vector<eventlog::Event> back = store->Events({});
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].kind, EventKind::SensorGap);
+    EXPECT_EQ(back[0].action, "bad");
+    EXPECT_EQ(back[0].stroke, 1);
+    ASSERT_TRUE(back[0].value);
+    EXPECT_DOUBLE_EQ(*back[0].value, 3.25);
+    EXPECT_EQ(store->IntegrityCheck(), "ok");
+}
+
+TEST_F(StoreTest, StrokeNumbersAreNeverHandedOutTwiceAcrossReopening) {
+    int64_t first = 0;
+    {
+        auto store = OpenStore(Path());
+        eventlog::StoreError error;
+        first = store->ReserveSeq(&error);
+        EXPECT_EQ(first, 1);
+        // Numbers handed out but lost with an unfinished batch: only 1 and 2 were written.
+        ASSERT_TRUE(store->Append(std::vector{MakeStroke(1, 1), MakeStroke(2, 2)}, {}, &error));
+    }
+    auto store = OpenStore(Path());
+    eventlog::StoreError error;
+    const int64_t next = store->ReserveSeq(&error);
+    EXPECT_GE(next, first + eventlog::kSeqReserve) << "past the whole reserved block";
+    // Writing keeps the reservation ahead of the numbers in use.
+    const int64_t late = next + eventlog::kSeqReserve - 1;
+    ASSERT_TRUE(store->Append(std::vector{MakeStroke(late, 3)}, {}, &error));
+    store.reset();
+    store = OpenStore(Path());
+    EXPECT_GT(store->ReserveSeq(&error), late);
+}
+
+TEST_F(StoreTest, EventsComeNewestFirstFilteredByPeriodAndKind) {
+    auto store = OpenStore(Path());
+    std::vector<eventlog::Event> events;
+    for (int i = 0; i < 6; ++i) {
+        std::string action = "e";
+        action += std::to_string(i);
+        events.push_back(MakeEvent(kMorningUs + i * kSecondUs,
+                                   i % 2 ? EventKind::Banner : EventKind::Dialog, action));
+    }
+    eventlog::StoreError error;
+    ASSERT_TRUE(store->Append({}, events, &error));
+
+    const auto actions = [](const std::vector<eventlog::Event>& list) {
+        std::string s;
+        for (const auto& e : list) s += e.action + " ";
+        return s;
+    };
+    EXPECT_EQ(actions(store->Events({})), "e5 e4 e3 e2 e1 e0 ");
+    eventlog::EventFilter f;
+    f.fromUs = kMorningUs + 2 * kSecondUs;
+    f.toUs = kMorningUs + 5 * kSecondUs;
+    EXPECT_EQ(actions(store->Events(f)), "e4 e3 e2 ");
+    f = {};
+    f.kinds = 1u << static_cast<int>(EventKind::Banner);
+    f.limit = 2;
+    EXPECT_EQ(actions(store->Events(f)), "e5 e3 ");
+}
+
+TEST_F(StoreTest, StrokesAreCountedByClassAndTheRestVoltageAveragedInBuckets) {
+    auto store = OpenStore(Path());
+    std::vector<eventlog::Stroke> strokes;
+    const StrokeClass classes[] = {StrokeClass::InSpec, StrokeClass::InSpec, StrokeClass::Over,
+                                   StrokeClass::DoubleDome};
+    for (int i = 0; i < 4; ++i)
+        strokes.push_back(MakeStroke(i + 1, kMorningUs + i * kHourUs, classes[i], 1.0f + static_cast<float>(i)));
+    eventlog::StoreError error;
+    ASSERT_TRUE(store->Append(strokes, {}, &error));
+
+    const eventlog::StrokeCounts all = store->CountStrokes(0, INT64_MAX);
+    EXPECT_EQ(all.strokes, 4);
+    EXPECT_EQ(all.InSpec(), 2);
+    EXPECT_EQ(all.byClass[static_cast<int>(StrokeClass::Over)], 1);
+    // The period is half-open.
+    EXPECT_EQ(store->CountStrokes(kMorningUs + kHourUs, kMorningUs + 3 * kHourUs).strokes, 2);
+
+    const auto trend = store->RestVoltTrend(kMorningUs, kMorningUs + 4 * kHourUs, 2);
+    ASSERT_EQ(trend.size(), 2u);
+    EXPECT_DOUBLE_EQ(trend[0].restVolts, 1.5);
+    EXPECT_DOUBLE_EQ(trend[1].restVolts, 3.5);
+}
+
+TEST_F(StoreTest, PruningDropsWhatIsTooOldThenTheOldestUntilTheDataFit) {
+    auto store = OpenStore(Path());
+    std::vector<eventlog::Stroke> strokes;
+    for (int i = 0; i < 40'000; ++i) strokes.push_back(MakeStroke(i + 1, kMorningUs + i * kSecondUs));
+    const std::vector<eventlog::Event> events = {
+        MakeEvent(kMorningUs - kSecondUs, EventKind::Measuring, "started"),
+        MakeEvent(kMorningUs + 39'999 * kSecondUs, EventKind::Measuring, "stopped")};
+    eventlog::StoreError error;
+    ASSERT_TRUE(store->Append(strokes, events, &error));
+
+    // By age: the first 1000 seconds go, and the event before them.
+    EXPECT_EQ(store->Prune(kMorningUs + 1000 * kSecondUs, INT64_MAX, &error), 1000);
+    EXPECT_EQ(store->CountStrokes(0, INT64_MAX).strokes, 39'000);
+    EXPECT_EQ(store->Events({}).size(), 1u);
+
+    // By size: the oldest go until the data fit, the newest stay, and the file shrinks.
+    const int64_t before = store->UsedBytes();
+    const uintmax_t fileBefore = std::filesystem::file_size(Path());
+    const int64_t cap = before / 4;
+    EXPECT_GT(store->Prune(0, cap, &error), 0) << error.text;
+    EXPECT_LE(store->UsedBytes(), cap);
+    bool newestKept = false;
+    store->ForEachStroke(kMorningUs + 39'999 * kSecondUs, INT64_MAX, [&](const eventlog::Stroke&) {
+        return !(newestKept = true);
+    }, &error);
+    EXPECT_TRUE(newestKept);
+    EXPECT_EQ(store->IntegrityCheck(), "ok");
+    EXPECT_LT(std::filesystem::file_size(Path()), fileBefore / 2);
+}
+
+TEST_F(StoreTest, AFileThatIsNotADatabaseIsReportedDamaged) {
+    folder_.Write(Path(), std::string(4096, 'x'));
+    eventlog::StoreError error;
+    EXPECT_FALSE(eventlog::Store::Open(Path(), eventlog::Store::Access::ReadWrite, &error));
+    EXPECT_EQ(error.fault, eventlog::StoreFault::Damaged) << error.text;
+}
+
+TEST_F(StoreTest, AReadOnlyConnectionReadsWhileTheWriterWrites) {
+    auto writer = OpenStore(Path());
+    auto reader = OpenStore(Path(), eventlog::Store::Access::ReadOnly);
+    ASSERT_TRUE(writer && reader);
+    eventlog::StoreError error;
+    ASSERT_TRUE(writer->Append(std::vector{MakeStroke(1, kMorningUs)}, {}, &error));
+    EXPECT_EQ(reader->CountStrokes(0, INT64_MAX).strokes, 1);
+    EXPECT_FALSE(reader->Append(std::vector{MakeStroke(2, kMorningUs)}, {}, &error));
+}
+
+}  // namespace
