@@ -7,6 +7,7 @@
 #include "acquisition/engine_screen.h"
 #include "acquisition/machine_state.h"
 #include "acquisition/run_state.h"
+#include "eventlog/event_log.h"
 #include "layout/screen_layout.h"
 #include "platform/os/numeric.h"
 #include "platform/os/clock.h"
@@ -44,7 +45,39 @@ void RedrawChartsFromScratch() {
 }  // namespace
 
 
-void RecordStroke(float overtravel, int32_t speed, int32_t peakIndex) {
+namespace {
+
+bool OverSpec(double ot) { return ot > settings.specTopLimit; }
+bool UnderSpec(double ot) { return ot < settings.specLowLimit; }
+// A jump over the stroke before by more than the double-dome sensitivity.
+bool JumpsOver(double ot) {
+    return !runState.firstStrokePending &&
+           ot - double{runState.previousOvertravel} > settings.doubleDomeSensitivity;
+}
+
+eventlog::StrokeClass Classify(float overtravel, StrokeOrigin origin) {
+    using eventlog::StrokeClass;
+    if (origin == StrokeOrigin::ZeroRecord) return StrokeClass::ZeroRecord;
+    if (JumpsOver(overtravel)) return StrokeClass::DoubleDome;
+    if (OverSpec(overtravel)) return StrokeClass::Over;
+    if (UnderSpec(overtravel)) return StrokeClass::Under;
+    return StrokeClass::InSpec;
+}
+
+// Into the log, judged by the same rules as the banners, just before they are.
+void LogStroke(float overtravel, int32_t speed, StrokeOrigin origin) {
+    eventlog::Stroke s;
+    s.timeUs = os::Clock::WallUs();
+    s.overtravel = overtravel;
+    s.speed = speed == NO_SPEED ? -1 : speed;
+    s.cls = Classify(overtravel, origin);
+    s.restVolts = runState.lastSensorVolts;
+    eventlog::PostStroke(s);
+}
+
+}  // namespace
+
+void RecordStroke(float overtravel, int32_t speed, int32_t peakIndex, StrokeOrigin origin) {
     StrokeHistory& h = strokeHistory;
     RunState& r = runState;
     Observer().StrokeRecorded(overtravel, speed, peakIndex);
@@ -82,6 +115,7 @@ void RecordStroke(float overtravel, int32_t speed, int32_t peakIndex) {
     } else {
         ++r.strokeCounter;
     }
+    LogStroke(overtravel, speed, origin);
     EvaluateAlarms(overtravel);
     EnterNoStrokeState(false);
     chartFullRedraw = false;
@@ -199,11 +233,24 @@ bool& ShownFlag(Banner banner) {
     return a.doubleDomeShown;
 }
 
+const char* BannerName(Banner banner) {
+    switch (banner) {
+        case Banner::InSpec: return "In Spec";
+        case Banner::OverSpec: return "Over Spec";
+        case Banner::UnderSpec: return "Under Spec";
+        case Banner::DoubleDome: break;
+    }
+    return "Double Dome";
+}
+
 void SetBanner(Banner banner, bool shown) {
     bool& flag = ShownFlag(banner);
     if (flag == shown) return;
     flag = shown;
     Observer().BannerChanged(banner, shown);
+    // Shown by the stroke logged last; gone with the stroke that ended its hold, or a reset.
+    eventlog::PostEvent(eventlog::EventKind::Banner, shown ? "shown" : "gone", BannerName(banner),
+                        eventlog::LastStrokeSeq());
 }
 
 }  // namespace
@@ -235,7 +282,7 @@ void EvaluateAlarms(float overtravel) {
     const int32_t counter = r.strokeCounter;
     bool alarm = false;
 
-    if (ot > settings.specTopLimit) {
+    if (OverSpec(ot)) {
         alarm = true;
         a.overSpecHoldUntil = counter + ALARM_HOLD_STROKES;
         if (!a.overSpecShown) {
@@ -249,7 +296,7 @@ void EvaluateAlarms(float overtravel) {
         SetBanner(Banner::InSpec, false);
     }
 
-    if (ot < settings.specLowLimit) {
+    if (UnderSpec(ot)) {
         alarm = true;
         a.underSpecHoldUntil = counter + ALARM_HOLD_STROKES;
         if (!a.underSpecShown) {
@@ -272,8 +319,7 @@ void EvaluateAlarms(float overtravel) {
     }
 
     // While the banner shows, a further jump neither restarts its hold nor raises an alarm.
-    if (!a.doubleDomeShown && !r.firstStrokePending &&
-        ot - double{r.previousOvertravel} > settings.doubleDomeSensitivity) {
+    if (!a.doubleDomeShown && JumpsOver(ot)) {
         alarm = true;
         a.doubleDomeHoldUntil = counter + ALARM_HOLD_STROKES;
         screen.ShowStatusTile(StatusSlot::C, StatusTile::DoubleDome);
@@ -313,10 +359,12 @@ void ShowSensorVoltage(float volts) {
             Screen().ShowStatusTile(StatusSlot::D, StatusTile::SensorGapBad);
             a.sensorGapState = 1;
             Observer().SensorGapChanged(1);
+            eventlog::PostEvent(eventlog::EventKind::SensorGap, "bad", "out of 1 to 3 V", 0, volts);
         } else if (!out && a.sensorGapState != 0) {
             Screen().ShowStatusTile(StatusSlot::D, StatusTile::SensorGapGood);
             a.sensorGapState = 0;
             Observer().SensorGapChanged(0);
+            eventlog::PostEvent(eventlog::EventKind::SensorGap, "good", "within 1 to 3 V", 0, volts);
         }
     }
     if (settings.protectionEnabled && !r.awaitingSamples)
@@ -413,7 +461,7 @@ bool CheckRingTurn(float volts) {
     r.pendingPeakIndex = a.vibrationPeakIndex;
     CaptureSignature();
     r.lastSpeed = NO_SPEED;
-    RecordStroke(0, NO_SPEED, a.vibrationPeakIndex);
+    RecordStroke(0, NO_SPEED, a.vibrationPeakIndex, StrokeOrigin::ZeroRecord);
     return true;
 }
 

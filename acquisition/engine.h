@@ -8,8 +8,11 @@
 #include "acquisition/stroke_analyzer.h"
 
 // History. `peakIndex` is the ring position of the stroke's peak, told to the observer (-1 for a
-// stroke that has none, as the tests record them).
-void RecordStroke(float overtravel, int32_t speed, int32_t peakIndex = -1);
+// stroke that has none, as the tests record them). Every stroke also goes into the event log,
+// with its time, its class and the sensor's rest voltage.
+enum class StrokeOrigin { Peak, ZeroRecord };  // a zero record: the press ran without a spike
+void RecordStroke(float overtravel, int32_t speed, int32_t peakIndex = -1,
+                  StrokeOrigin origin = StrokeOrigin::Peak);
 void ResetStrokeHistory();
 
 // Start-up, in two steps as the main window takes them, and as every other user of the engine

@@ -2,7 +2,9 @@
 
 #include <ctime>
 
+#include "acquisition/constants.h"
 #include "acquisition/engine_screen.h"
+#include "eventlog/event_log.h"
 #include "platform/os/clock.h"
 
 MachineStatus machineStatus;
@@ -35,6 +37,7 @@ void NoteMeasuring() {
     if (s.measuring) return;
     s.measuring = true;
     s.notMeasuringWhy.clear();
+    eventlog::PostEvent(eventlog::EventKind::Measuring, "started");
     Changed();
 }
 
@@ -43,6 +46,7 @@ void NoteNotMeasuring(const std::string& why) {
     if (!s.measuring && s.notMeasuringWhy == why) return;
     s.measuring = false;
     s.notMeasuringWhy = why;
+    eventlog::PostEvent(eventlog::EventKind::Measuring, "not measuring", why);
     Changed();
 }
 
@@ -61,6 +65,9 @@ void NotePressStopped(bool stopped) {
     // The press stopped after its last stroke, not when the quiet ring turn noticed it.
     if (stopped) s.stoppedSinceWallUs = s.lastStrokeWallUs != 0 ? s.lastStrokeWallUs
                                                                : os::Clock::WallUs();
+    eventlog::PostEvent(eventlog::EventKind::PressStopped, stopped ? "stopped" : "running again",
+                        stopped ? "no stroke for a turn of the ring" : "",
+                        eventlog::LastStrokeSeq());
     Changed();
 }
 
@@ -73,6 +80,25 @@ void NoteProtectionSuspended(bool suspended) {
 
 void NoteConfigProblem(const std::string& problem) {
     machineStatus.configProblem = problem;
+    Changed();
+}
+
+void NoteOutput(int bit, int value) {
+    MachineStatus& s = machineStatus;
+    int& now = bit == ALARM_OUTPUT_BIT ? s.alarmOutput : s.armedOutput;
+    if (now == value) return;
+    now = value;
+    if (bit == ALARM_OUTPUT_BIT)
+        eventlog::PostEvent(eventlog::EventKind::AlarmOutput, value ? "high" : "low",
+                            value ? "the bodymaker may run" : "the bodymaker is told to stop",
+                            eventlog::LastStrokeSeq());
+    else
+        eventlog::PostEvent(eventlog::EventKind::Protection, value ? "armed" : "disarmed");
+}
+
+void NoteLogProblem(const std::string& problem) {
+    if (machineStatus.logProblem == problem) return;
+    machineStatus.logProblem = problem;
     Changed();
 }
 
@@ -115,6 +141,10 @@ StateLineText MakeStateLineText(const MachineStatus& s) {
     if (!s.configProblem.empty()) {
         line.detail += line.detail.empty() ? "" : "   ";
         line.detail += "[" + s.configProblem + ": file refused, defaults used]";
+    }
+    if (!s.logProblem.empty()) {
+        line.detail += line.detail.empty() ? "" : "   ";
+        line.detail += "[" + s.logProblem + "]";
     }
     return line;
 }

@@ -19,6 +19,9 @@ struct MachineStatus {
     int64_t strokes = 0;          // recorded since the program started
     int64_t lastStrokeWallUs = 0; // 0: none yet
     std::string configProblem;    // the monitor's own file refused (shown after the state)
+    std::string logProblem;       // the event log cannot be written (shown after the state)
+    int alarmOutput = -1;         // the outputs as last written; -1 before the first write
+    int armedOutput = -1;
 };
 
 extern MachineStatus machineStatus;
@@ -33,6 +36,10 @@ void NotePressStopped(bool stopped);
 // A guarded dialog opened (true) or closed (false); they can nest.
 void NoteProtectionSuspended(bool suspended);
 void NoteConfigProblem(const std::string& problem);
+// An output written (only changes are logged).
+void NoteOutput(int bit, int value);
+// Empty when the event log writes again.
+void NoteLogProblem(const std::string& problem);
 
 struct StateLineText {
     MachineState state = MachineState::NotMeasuring;

@@ -1,11 +1,14 @@
 #include "acquisition/run_loop.h"
 
+#include <string>
+
 #include "acquisition/constants.h"
 #include "acquisition/engine.h"
 #include "acquisition/engine_screen.h"
 #include "acquisition/hardware_dialogs.h"
 #include "acquisition/machine_state.h"
 #include "acquisition/run_state.h"
+#include "eventlog/event_log.h"
 #include "layout/screen_layout.h"
 #include "platform/daq/cbw.h"
 #include "platform/daq/device.h"
@@ -58,7 +61,10 @@ Start StartAttempt(CWnd* owner, RunLoopState& loop) {
         cbDeclareRevision(&revision);
         int32_t rate = SAMPLE_RATE;
         if (cbAInScan(0, 0, 1, 8, &rate, BIP10VOLTS, sampleRing.codes, 0) == BADBOARD) {
-            NoteNotMeasuring(daq::ExplainMissingBoard().brief);
+            const std::string why = daq::ExplainMissingBoard().brief;
+            if (!loop.boardMissing) eventlog::PostEvent(eventlog::EventKind::Board, "missing", why);
+            loop.boardMissing = true;
+            NoteNotMeasuring(why);
             if (!ShowHardwareNotDetected(owner)) {
                 Screen().BlankForMissingBoard();
                 Screen().EndRun();
@@ -67,6 +73,8 @@ Start StartAttempt(CWnd* owner, RunLoopState& loop) {
             Screen().EndRun();
             continue;
         }
+        if (loop.boardMissing) eventlog::PostEvent(eventlog::EventKind::Board, "restored");
+        loop.boardMissing = false;
         cbDConfigBit(0, AUXPORT, ALARM_OUTPUT_BIT, DIGITALOUT);
         cbDConfigBit(0, AUXPORT, PROTECTION_ARMED_BIT, DIGITALOUT);
         runState.awaitingSamples = true;
@@ -85,6 +93,7 @@ Start StartAttempt(CWnd* owner, RunLoopState& loop) {
         for (int polls = 0; polls <= kMaxRepolls; ++polls) {
             const Status s = Poll();
             if (s.status == SCAN_IDLE) {
+                eventlog::PostEvent(eventlog::EventKind::Board, "scan stopped");
                 NoteNotMeasuring(kScanStopped);
                 Screen().EndRun();
                 return Start::Ended;
@@ -103,6 +112,16 @@ float RestVolts(const RunLoopState& loop) {
     int32_t sum = 0;
     for (int32_t i = 0; i < 10; ++i) sum += sampleRing.codes[RingOffset(loop.newIndex, -i)];
     return CodeToVolts(sum / 10);
+}
+
+// The state line says when the event log cannot be written, and stops saying so when it can.
+// One relaxed load a turn while nothing changes.
+void ShowLogHealth(RunLoopState& loop) {
+    const uint64_t changes = eventlog::HealthChanges();
+    if (changes == loop.logHealthSeen) return;
+    loop.logHealthSeen = changes;
+    const eventlog::Health h = eventlog::CurrentHealth();
+    NoteLogProblem(h.open && !h.writing ? h.problem : "");
 }
 
 // Hands the turn's batch to the analysis: steps 9 to 13 of a turn.
@@ -188,6 +207,7 @@ RunEnd RunAcquisition(CWnd* owner, RunLoopState& loop) {
         for (LONG count = 0; app->OnIdle(count); ++count) {
         }
         if (r.pressAgainPending && os::Clock::NowMs() > r.pressAgainDeadline) ClearPressAgain();
+        ShowLogHealth(loop);
         Sleep(10);
 
         Status s = Poll();
@@ -195,6 +215,7 @@ RunEnd RunAcquisition(CWnd* owner, RunLoopState& loop) {
         for (int repolls = 0; s.count == loop.lastCount;) {
             s = Poll();
             if (s.status == SCAN_IDLE) {
+                eventlog::PostEvent(eventlog::EventKind::Board, "scan stopped");
                 NoteNotMeasuring(kScanStopped);
                 Screen().EndRun();
                 return RunEnd::ScanEnded;
@@ -206,10 +227,14 @@ RunEnd RunAcquisition(CWnd* owner, RunLoopState& loop) {
         }
         if (restart) {
             // A stalled scan: abandon this run and start the board again from the probe.
+            eventlog::PostEvent(eventlog::EventKind::Board, "stalled",
+                                "no sample for " + std::to_string(kMaxRepolls) + " polls");
             NoteNotMeasuring(kNoSamples);
             Screen().EndRun();
             switch (StartAttempt(owner, loop)) {
-                case Start::Running: continue;
+                case Start::Running:
+                    eventlog::PostEvent(eventlog::EventKind::Board, "restarted");
+                    continue;
                 case Start::Ended: return RunEnd::ScanEnded;
                 case Start::NoBoard: return RunEnd::NoBoard;
             }

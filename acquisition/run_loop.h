@@ -20,6 +20,8 @@ struct RunLoopState {
     int32_t newIndex = 0;
     int32_t newSampleCount = 0;
     bool turnWrapped = false;
+    bool boardMissing = false;      // the last probe found no board
+    uint64_t logHealthSeen = 0;     // the event log's health as the state line last showed it
 };
 
 // Runs inside the main window's first paint and returns only when measuring ends. `owner` is

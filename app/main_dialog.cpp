@@ -1,6 +1,7 @@
 #include "app/main_dialog.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "acquisition/engine.h"
@@ -19,6 +20,7 @@
 #include "layout/screen_layout.h"
 #include "display/state_line.h"
 #include "display/tiles.h"
+#include "eventlog/event_log.h"
 #include "platform/daq/cbw.h"
 #include "platform/os/clock.h"
 #include "platform/os/paths.h"
@@ -72,13 +74,18 @@ void MainScreen::ShowStateLine() {
 // after the set time without a touch, so that measuring and protection come back.
 class CMainDlg::GuardedScope {
 public:
-    explicit GuardedScope(const CMainDlg& main) : alive_(std::make_shared<bool>(true)) {
+    GuardedScope(const CMainDlg& main, const char* dialog)
+        : alive_(std::make_shared<bool>(true)), dialog_(dialog) {
+        eventlog::PostEvent(eventlog::EventKind::Dialog, "opened", dialog_);
+        if (settings.protectionEnabled)
+            eventlog::PostEvent(eventlog::EventKind::Protection, "suspended", dialog_);
         NoteProtectionSuspended(true);
         const int minutes = main.config_.DialogTimeoutMinutes();
         if (minutes > 0) Watch(alive_, &main, os::Clock::NowUs(), minutes * 60'000'000LL);
     }
     ~GuardedScope() {
         *alive_ = false;
+        eventlog::PostEvent(eventlog::EventKind::Dialog, "closed", dialog_);
         NoteProtectionSuspended(false);
     }
     GuardedScope(const GuardedScope&) = delete;
@@ -99,6 +106,7 @@ private:
     }
 
     std::shared_ptr<bool> alive_;
+    const char* dialog_;
 };
 
 // ---- Dialog boxes of the main window ------------------------------------------------------
@@ -113,7 +121,13 @@ CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD_MAIN, parent), screen_(*this) {
     SetScreen(&screen_);
 }
 
-CMainDlg::~CMainDlg() { SetScreen(nullptr); }
+CMainDlg::~CMainDlg() {
+    if (eventlog::IsOpen()) {
+        eventlog::PostEvent(eventlog::EventKind::Measuring, "monitor ended");
+        eventlog::Close();
+    }
+    SetScreen(nullptr);
+}
 
 const ui::MessageMap* CMainDlg::GetMessageMap() const {
     static const ui::MessageMap map{
@@ -171,12 +185,27 @@ void CMainDlg::ReadConfig() {
     if (lockOverride) config_.lock = *lockOverride;
     machineStatus.dialogTimeoutMinutes = config_.DialogTimeoutMinutes();
     machineStatus.notMeasuringWhy = "starting";
+    OpenLog();
     if (!read.problem.empty()) {
         std::fprintf(stderr, "overtravel: %s; the monitor runs with the defaults\n",
                      read.problem.c_str());
         // The screen has room for the file's name; standard error has its whole path.
         machineStatus.configProblem = std::string(kMonitorConfigName) + " " + read.reason;
+        eventlog::PostEvent(eventlog::EventKind::Config, "refused", read.problem);
     }
+    if (config_.lock) eventlog::PostEvent(eventlog::EventKind::Lock, "locked", "the kiosk's lock is on");
+}
+
+// The log lives in the data root, which the program claimed before the window opened; a test
+// that drives the window has none yet.
+void CMainDlg::OpenLog() {
+    startedWallUs_ = os::Clock::WallUs();
+    if (!config_.logEnabled) return;
+    const std::string path = os::MapPath(eventlog::kLogFile);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    eventlog::Open(path, config_.log);
+    eventlog::PostEvent(eventlog::EventKind::Measuring, "monitor started");
 }
 
 // Full screen on top; the layout follows the client area, the buttons along the bottom.
@@ -252,6 +281,7 @@ void CMainDlg::Measure() {
 // and measuring started anew, without restarting the program.
 void CMainDlg::OnResetBoard() {
     KeepEnterForOk();
+    eventlog::PostEvent(eventlog::EventKind::Board, "reset", "by the operator");
     ResetBoard();
     Invalidate();
     Measure();
@@ -297,7 +327,7 @@ void CMainDlg::OnCloseButton() {
     KeepEnterForOk();
     if (!ConfirmGuardedAction(true)) return;
     {
-        const GuardedScope guarded(*this);
+        const GuardedScope guarded(*this, "Close");
         CCloseDlg confirm(this);
         if (PinAllows() && confirm.DoModal() != IDCANCEL) {
             cbStopIOBackground(0, AIFUNCTION);
@@ -313,7 +343,7 @@ void CMainDlg::OnSetup() {
     KeepEnterForOk();
     if (!ConfirmGuardedAction(true)) return;
     {
-        const GuardedScope guarded(*this);
+        const GuardedScope guarded(*this, "Setup");
         if (PinAllows()) {
             CClientDC dc(this);
             RunMainSetup(this, dc);
@@ -326,7 +356,7 @@ void CMainDlg::OnSignature() {
     KeepEnterForOk();
     if (!ConfirmGuardedAction(true)) return;
     {
-        const GuardedScope guarded(*this);
+        const GuardedScope guarded(*this, "Signature");
         ShowSignatureWindow(this);
     }
     strokeAnalyzer.ClearCandidate();
@@ -336,7 +366,7 @@ void CMainDlg::OnSignature() {
 void CMainDlg::OnDeleteData() {
     KeepEnterForOk();
     if (!ConfirmGuardedAction(false)) return;
-    const GuardedScope guarded(*this);
+    const GuardedScope guarded(*this, "Delete Data");
     if (!PinAllows()) return;
     DeleteMeasurements(this);
 }
@@ -347,7 +377,7 @@ void CMainDlg::OnOpenSave() {
     KeepEnterForOk();
     if (!ConfirmGuardedAction(true)) return;
     {
-        const GuardedScope guarded(*this);
+        const GuardedScope guarded(*this, "Open/Save");
         RunOpenSave(this);
     }
     strokeAnalyzer.ClearCandidate();

@@ -72,6 +72,7 @@ private:
     void Measure();
     void OnResetBoard();
     void ReadConfig();
+    void OpenLog();
     void KeepEnterForOk();
     // The PIN of the lock, where one is set; true when the action may go on.
     bool PinAllows();
@@ -82,6 +83,7 @@ private:
     bool firstPaint_ = false;
     MainScreen screen_;
     MonitorConfig config_;
+    int64_t startedWallUs_ = 0;  // for the counters "since start"
     RunLoopState runLoop_;
 };
 

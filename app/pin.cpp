@@ -10,6 +10,7 @@
 #include <span>
 
 #include "app/pin_keypad.h"
+#include "eventlog/event_log.h"
 #include "platform/os/atomic_write.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
@@ -131,14 +132,20 @@ int64_t PinBlockLeftUs(int64_t nowUs) {
 }
 
 void RecordPinAttempt(bool right, int64_t nowUs) {
+    using eventlog::EventKind;
     if (right) {
         pinAttempts.wrongInRow = 0;
+        eventlog::PostEvent(EventKind::Lock, "PIN right");
         return;
     }
+    eventlog::PostEvent(EventKind::Lock, "PIN wrong");
     if (++pinAttempts.wrongInRow < kWrongPinsBeforeBlock) return;
     // After the minute the count starts afresh: another five wrong ones block again.
     pinAttempts.wrongInRow = 0;
     pinAttempts.blockedUntilUs = nowUs + kPinBlockUs;
+    eventlog::PostEvent(EventKind::Lock, "PIN blocked",
+                        std::to_string(kWrongPinsBeforeBlock) + " wrong in a row; the keypad "
+                        "takes none for " + std::to_string(kPinBlockUs / 1'000'000) + " s");
 }
 
 // ---- Asking ---------------------------------------------------------------------------------
@@ -148,5 +155,7 @@ PinCheck AskForPin(CWnd* owner) {
     if (file.state == PinFileState::NotSet) return PinCheck::NotSet;
     CPinKeypad keypad(std::move(file), owner);
     keypad.DoModal();
-    return keypad.Outcome();
+    const PinCheck outcome = keypad.Outcome();
+    if (outcome == PinCheck::Cancelled) eventlog::PostEvent(eventlog::EventKind::Lock, "PIN not given");
+    return outcome;
 }

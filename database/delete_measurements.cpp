@@ -7,6 +7,7 @@
 #include "acquisition/run_loop.h"
 #include "acquisition/run_state.h"
 #include "acquisition/stroke_analyzer.h"
+#include "eventlog/event_log.h"
 #include "layout/screen_layout.h"
 #include "resources/resources.h"
 
@@ -93,10 +94,13 @@ void DeleteMeasurements(CWnd* owner) {
     }
     // Nothing recorded: nothing changes, not even the peak tracking.
     if (HistoryEmpty(strokeHistory)) return;
+    // The log keeps them: only the strokes on the screen and in the next save go.
     if (dlg.deleteLastOnly) {
         DeleteLastStroke();
+        eventlog::PostEvent(eventlog::EventKind::Measurements, "deleted", "the last stroke");
     } else {
         DeleteAllStrokes();
+        eventlog::PostEvent(eventlog::EventKind::Measurements, "deleted", "all strokes");
     }
     Screen().EraseAlarmStrip();
     Screen().ClearCharts();

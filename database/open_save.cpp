@@ -9,6 +9,7 @@
 #include "database/folders.h"
 #include "database/measurement_io.h"
 #include "database/records.h"
+#include "eventlog/event_log.h"
 #include "platform/os/fatal.h"
 #include "platform/os/paths.h"
 #include "resources/resources.h"
@@ -118,10 +119,13 @@ bool SaveMeasurement(CWnd* owner) {
     const SaveInstant when = SaveInstantNow();
     const std::string path =
         DatabasePath(*folder, MeasurementFileName(dlg.bodymaker.str(), when));
+    using eventlog::EventKind;
     if (!WriteMeasurement(path, when)) {
+        eventlog::PostEvent(EventKind::Measurements, "not saved", path);
         AfxMessageBox(kSaveFailed, MB_ICONEXCLAMATION);
         return false;
     }
+    eventlog::PostEvent(EventKind::Measurements, "saved", path);
     return true;
 }
 
@@ -133,11 +137,20 @@ void OpenMeasurement(CWnd* owner) {
     // Nothing is opened, and so nothing is thrown away, unless a measurement was loaded.
     if (dlg.fileName.IsEmpty()) return;
     int64_t size = 0;
-    switch (LoadMeasurement(DatabasePath(*folder, dlg.fileName), &size)) {
+    const std::string path = DatabasePath(*folder, dlg.fileName);
+    using eventlog::EventKind;
+    switch (LoadMeasurement(path, &size)) {
         case LoadResult::Loaded: break;
-        case LoadResult::CannotOpen: AfxMessageBox(kFileCannotBeOpened, MB_ICONEXCLAMATION); return;
-        case LoadResult::Damaged: AfxMessageBox(kFileDamaged, MB_ICONEXCLAMATION); return;
+        case LoadResult::CannotOpen:
+            eventlog::PostEvent(EventKind::Measurements, "cannot be opened", path);
+            AfxMessageBox(kFileCannotBeOpened, MB_ICONEXCLAMATION);
+            return;
+        case LoadResult::Damaged:
+            eventlog::PostEvent(EventKind::Measurements, "damaged", path);
+            AfxMessageBox(kFileDamaged, MB_ICONEXCLAMATION);
+            return;
     }
+    eventlog::PostEvent(EventKind::Measurements, "opened", path);
     openedMeasurement.fileName = dlg.fileName.str();
     openedMeasurement.fileSize = size;
     {

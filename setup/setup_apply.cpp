@@ -10,7 +10,9 @@
 #include "display/palette.h"
 #include "display/panels.h"
 #include "display/tiles.h"
+#include "eventlog/event_log.h"
 #include "platform/ui/dc.h"
+#include "settings/setting_changes.h"
 
 namespace {
 
@@ -44,6 +46,17 @@ void ApplyProtection(bool enabled, gdi::DC& dc) {
         EraseProtectionBanner(dc);
     else
         DrawProtectionBanner(dc);
+}
+
+// Each change into the event log, old and new; protection's own switch also as protection.
+void LogSettingChanges(const Settings& before, const Settings& after, const char* where) {
+    using eventlog::EventKind;
+    for (const SettingChange& c : SettingChanges(before, after))
+        eventlog::PostEvent(EventKind::Setting, "changed",
+                            c.name + ": " + c.before + " -> " + c.after + where);
+    if (before.protectionEnabled != after.protectionEnabled)
+        eventlog::PostEvent(EventKind::Protection, after.protectionEnabled ? "enabled" : "disabled",
+                            std::string("in Setup") + where);
 }
 
 void ApplyUnit(int unit, gdi::DC& dc) {
@@ -97,7 +110,11 @@ INT_PTR RunMainSetup(CWnd* mainWindow, gdi::DC& dc) {
     CSetupDlg dlg(mainWindow);
     dlg.Fill(settings, SetupCaller::MainWindow);
     const INT_PTR result = dlg.DoModal();
-    if (result == IDOK) ApplyMainSetup(dlg, dc, mainWindow);
+    if (result == IDOK) {
+        const Settings before = settings;
+        ApplyMainSetup(dlg, dc, mainWindow);
+        LogSettingChanges(before, settings, "");
+    }
     return result;
 }
 
@@ -111,6 +128,7 @@ bool RunReviewSetup(CWnd* reviewWindow, const ChartSettingsWriter& writeToFile,
     if (dlg.DoModal() != IDOK) return false;
 
     Settings& s = settings;
+    const Settings before = s;
     const LengthUnit unit = LengthUnitOf(dlg.unit);
     const ChartSettings now{ParseLength(dlg.text[ROW_RANGE_MAX], unit),
                             dlg.thou[ROW_RANGE_MIN],
@@ -130,6 +148,7 @@ bool RunReviewSetup(CWnd* reviewWindow, const ChartSettingsWriter& writeToFile,
     s.sensitivity = dlg.sensitivity;
     s.doubleDomeSensitivity = dlg.thou[ROW_DOUBLE_DOME];
     s.protectionEnabled = dlg.protection ? 1 : 0;
+    LogSettingChanges(before, s, " (review)");
     if (drawReview) drawReview();
     return true;
 }
