@@ -15,6 +15,8 @@
 #include "app/main_dialog.h"
 #include "app/pin.h"
 #include "app/pin_keypad.h"
+#include "eventlog/event_log.h"
+#include "eventlog/log_store.h"
 #include "platform/os/clock.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/on_screen_keyboard.h"
@@ -282,6 +284,8 @@ TEST_F(PinTest, TooShortIsSaidAndNotCountedAndEscapeCancels) {
 // keypad takes the right PIN.
 TEST_F(PinTest, FiveWrongPinsBlockTheKeypadForAMinute) {
     StoreKnownPin();
+    const std::string logPath = (root_.path() / "overtravel.db").string();
+    eventlog::Open(logPath, {});
     struct Seen {
         CPinKeypad::Mode mode;
         std::string message;
@@ -323,6 +327,17 @@ TEST_F(PinTest, FiveWrongPinsBlockTheKeypadForAMinute) {
     EXPECT_EQ(seen[5].message, "Enter the PIN");
     EXPECT_TRUE(seen[5].digitOn && seen[5].okOn);
     EXPECT_EQ(seen[5].entered, 4u);
+
+    // The event log has each attempt and the block, and never a PIN.
+    eventlog::Close();
+    eventlog::StoreError error;
+    auto store = eventlog::Store::Open(logPath, eventlog::Store::Access::ReadOnly, &error);
+    ASSERT_TRUE(store) << error.text;
+    std::string logged;
+    for (const eventlog::Event& e : store->Events({}))
+        logged.insert(0, e.action + (e.detail.empty() ? "" : " (" + e.detail + ")") + "; ");
+    EXPECT_EQ(logged, "PIN wrong; PIN wrong; PIN wrong; PIN wrong; PIN wrong; PIN blocked (5 wrong "
+                      "in a row; the keypad takes none for 60 s); PIN right; ");
 }
 
 // Leaving a blocked keypad answers Blocked; asking again within the minute opens it blocked.

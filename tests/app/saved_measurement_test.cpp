@@ -12,8 +12,11 @@
 #include "app/main_dialog.h"
 #include "database/measurement_file.h"
 #include "database/records.h"
+#include "eventlog/event_log.h"
+#include "eventlog/log_store.h"
 #include "layout/screen_layout.h"
 #include "platform/daq/device.h"
+#include "platform/os/paths.h"
 #include "platform/ui/app.h"
 #include "platform/ui/test_driver.h"
 #include "resources/resources.h"
@@ -109,6 +112,25 @@ TEST_F(SavedMeasurements, SaveIntoANewBodymakerThenOpenReviewAndChangeItsSetting
 
     EXPECT_EQ(historyAfterClose, 0u) << "a fresh measurement starts";
     EXPECT_EQ(liveTopAfterClose, Settings::Defaults().specTopLimit) << "the live settings are back";
+
+    // The event log has the save, the opening and the review's change, with the file's name.
+    ASSERT_TRUE(eventlog::Flush());
+    eventlog::StoreError error;
+    auto store = eventlog::Store::Open(os::MapPath(eventlog::kLogFile),
+                                       eventlog::Store::Access::ReadOnly, &error);
+    ASSERT_TRUE(store) << error.text;
+    std::vector<std::string> logged;
+    for (const eventlog::Event& e : store->Events({}))
+        if (e.kind == eventlog::EventKind::Measurements || e.kind == eventlog::EventKind::Setting)
+            logged.insert(logged.begin(), e.action + ": " + e.detail);
+    const std::string name = file.filename().string();
+    ASSERT_EQ(logged.size(), 3u) << testing::PrintToString(logged);
+    EXPECT_EQ(logged[0].rfind("saved: ", 0), 0u) << logged[0];
+    EXPECT_TRUE(logged[0].ends_with(name)) << logged[0];
+    EXPECT_EQ(logged[1].rfind("opened: ", 0), 0u) << logged[1];
+    EXPECT_TRUE(logged[1].ends_with(name)) << logged[1];
+    EXPECT_EQ(logged[2], "changed: spec top limit: " + std::to_string(Settings::Defaults().specTopLimit) +
+                             " thou -> 45 thou (review)");
 }
 
 }  // namespace
