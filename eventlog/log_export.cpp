@@ -160,8 +160,11 @@ bool WriteEventsCsv(Store& store, int64_t fromUs, int64_t toUs, std::FILE* out, 
 
 bool WriteJson(Store& store, int64_t fromUs, int64_t toUs, JsonParts parts, std::FILE* out,
                std::string* error) {
-    bool written = Put("{\"from\":\"" + IsoTimeText(fromUs) + "\",\"to\":\"" + IsoTimeText(toUs) +
-                           '"', out);
+    const auto bound = [](int64_t us, int64_t open) {
+        return us == open ? std::string("null") : '"' + IsoTimeText(us) + '"';
+    };
+    bool written = Put("{\"from\":" + bound(fromUs, INT64_MIN) + ",\"to\":" +
+                           bound(toUs, INT64_MAX), out);
     StoreError e;
     bool read = true;
     const auto list = [&](const char* name, auto&& forEach) {

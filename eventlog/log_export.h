@@ -31,7 +31,8 @@ bool WriteStrokesCsv(Store& store, int64_t fromUs, int64_t toUs, std::FILE* out,
 bool WriteEventsCsv(Store& store, int64_t fromUs, int64_t toUs, std::FILE* out, std::string* error);
 
 enum class JsonParts { Both, Strokes, Events };
-// One object: {"from": ..., "to": ..., "strokes": [...], "events": [...]}.
+// One object: {"from": ..., "to": ..., "strokes": [...], "events": [...]}; an open end of the
+// period (INT64_MIN, INT64_MAX) is null.
 bool WriteJson(Store& store, int64_t fromUs, int64_t toUs, JsonParts parts, std::FILE* out,
                std::string* error);
 

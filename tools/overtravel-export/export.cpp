@@ -5,12 +5,15 @@
 #include <span>
 
 #include "database/display_text.h"
+#include "log_command.h"
 #include "platform/os/files.h"
 #include "platform/os/regular_file.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: overtravel-export [--csv] FILE\n";
+constexpr const char* kUsage =
+    "usage: overtravel-export [--csv] FILE\n"
+    "       overtravel-export --log [--from T] [--to T] [--events | --strokes] [--csv]\n";
 
 template <typename T>
 std::string Array(std::span<const T> values, std::string (*format)(T)) {
@@ -180,6 +183,8 @@ std::string MeasurementCsv(const MeasurementFile& m) {
 }
 
 int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FILE* err) {
+    for (std::string_view arg : args)
+        if (arg == "--log") return RunLogExport(args, out, err);
     bool csv = false;
     std::string path;
     for (std::string_view arg : args) {
