@@ -6,7 +6,15 @@
 //                                                  second-largest value)
 // Offscreen at 1920x1080 unless OVERTRAVEL_BACKEND is set, which puts the monitor in the real
 // window the environment describes (scripts/measure-monitor.sh does so under Xvfb).
+//
+// The event log: `--log on` (the default, as the monitor runs), `--log off`, or `--log load`,
+// which also posts 1000 strokes a second into it from the program's thread, in batches of ten
+// every 10 ms, as a press far faster than any would. The process's CPU time over the run is
+// printed too, the log's writer thread included.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +27,7 @@
 #include "acquisition/engine_screen.h"
 #include "acquisition/run_state.h"
 #include "app/main_dialog.h"
+#include "eventlog/event_log.h"
 #include "platform/backend/backend.h"
 #include "platform/daq/device.h"
 #include "platform/daq/simulator.h"
@@ -57,8 +66,44 @@ private:
 
 }  // namespace
 
+// 1000 strokes a second into the log, ten every 10 ms, until the run ends.
+void LoadTheLog() {
+    for (int i = 0; i < 10; ++i) {
+        eventlog::Stroke s;
+        s.timeUs = os::Clock::WallUs();
+        s.overtravel = 15;
+        s.speed = 300;
+        s.restVolts = 2;
+        eventlog::PostStroke(s);
+    }
+    ui::ScheduleAtUs(os::Clock::NowUs() + 10'000, LoadTheLog);
+}
+
+double CpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 int main(int argc, char** argv) {
-    const size_t wanted = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
+    size_t wanted = 1000;
+    std::string log = "on";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--log" && i + 1 < argc) {
+            log = argv[++i];
+        } else if (!arg.empty() && std::isdigit(static_cast<unsigned char>(arg[0]))) {
+            wanted = std::strtoul(arg.c_str(), nullptr, 10);
+        } else {
+            std::fprintf(stderr, "usage: alarm-latency [STROKES] [--log on|off|load]\n");
+            return 2;
+        }
+    }
+    if (log != "on" && log != "off" && log != "load") {
+        std::fprintf(stderr, "alarm-latency: --log takes on, off or load\n");
+        return 2;
+    }
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("overtravel-latency-" + std::to_string(getpid()));
     std::filesystem::create_directories(root);
@@ -90,6 +135,12 @@ int main(int argc, char** argv) {
     SetObserver(&observer);
     CMainDlg dialog;
     dialog.settingsOverride = s;
+    MonitorConfig config;
+    config.logEnabled = log != "off";
+    dialog.configOverride = config;
+    if (log == "load") ui::ScheduleAtUs(1'000'000, LoadTheLog);
+    const double cpuBefore = CpuSeconds();
+    const int64_t wallBefore = os::Clock::NowUs();
     // Checks every second whether enough alarms were seen.
     std::function<void()> check = [&] {
         if (observer.Done()) {
@@ -101,6 +152,9 @@ int main(int argc, char** argv) {
     };
     ui::ScheduleAtUs(1'000'000, check);
     dialog.DoModal();
+    const double cpu = (CpuSeconds() - cpuBefore) /
+                       (static_cast<double>(os::Clock::NowUs() - wallBefore) / 1e6);
+    ui::ClearSchedule();
     SetObserver(nullptr);
     ui::Stop();
     std::filesystem::remove_all(root);
@@ -116,5 +170,6 @@ int main(int argc, char** argv) {
     };
     std::printf("alarming strokes: %zu\nlatency ms: min %.1f  median %.1f  p99 %.1f  max %.1f\n",
                 l.size(), l.front(), pct(0.5), pct(0.99), l.back());
+    std::printf("event log: %s\ncpu: %.1f %% of a core\n", log.c_str(), 100 * cpu);
     return 0;
 }

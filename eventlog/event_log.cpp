@@ -89,7 +89,7 @@ void Bound(Shared& s) {
 void RunWriter(std::stop_token, std::unique_ptr<Store> store) {
     Shared& s = shared;
     int commits = kPruneEveryCommits;  // prune at the first commit
-    bool failing = false;
+    bool failing = !store;
     for (;;) {
         std::vector<Stroke> strokes;
         std::vector<Event> events;

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acquisition/machine_state.h"
@@ -224,6 +227,37 @@ TEST_F(StateLineTest, ARefusedMonitorConfigIsOnTheLineAndTheDefaultsRule) {
 }
 
 // Each state as the screen shows it, at the two screen sizes the user guide shows.
+// The event log that cannot be written is on the line while it cannot, and measuring goes on.
+TEST_F(StateLineTest, AnEventLogThatCannotBeWrittenIsOnTheLineUntilItCan) {
+    // A folder where the database should be: nothing can be opened there.
+    const std::filesystem::path db = root_.path() / "Corvane" / "overtravel.db";
+    std::filesystem::create_directories(db / "in the way");
+    MonitorConfig config;
+    config.log.retryIntervalMs = 20;
+    CMainDlg dlg;
+    dlg.configOverride = config;
+    std::string whileBlocked, afterwards;
+    int64_t strokesWhileBlocked = 0;
+    ui::test::Script()
+        .Wait(5'000).Do([&] {
+            whileBlocked = MakeStateLineText(machineStatus).detail;
+            strokesWhileBlocked = machineStatus.strokes;
+            EXPECT_TRUE(ui::test::SaveScreen("state-log-not-written.png"));
+            std::filesystem::remove_all(db);
+            // The writer retries in real time.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        })
+        .Wait(1'000).Do([&] {
+            afterwards = MakeStateLineText(machineStatus).detail;
+            apptest::EndMonitor(dlg);
+        });
+    dlg.DoModal();
+    EXPECT_NE(whileBlocked.find("[event log not written: "), std::string::npos) << whileBlocked;
+    EXPECT_GT(strokesWhileBlocked, 10) << "measuring went on";
+    EXPECT_EQ(afterwards.find("event log"), std::string::npos) << afterwards;
+    EXPECT_TRUE(std::filesystem::is_regular_file(db)) << "the log was written once it could be";
+}
+
 template <int W, int H>
 class StateLinePictures : public apptest::MonitorTestAt<W, H> {
 protected:
