@@ -103,6 +103,28 @@ TEST_F(EventLogTest, ADamagedDatabaseIsSetAsideAndANewOneStarted) {
     EXPECT_EQ(fs::file_size(events[0].detail), 8192u);
 }
 
+TEST_F(EventLogTest, TheWriterPrunesByTheRetentionItWasGiven) {
+    {
+        auto store = OpenStore(Path());
+        eventlog::StoreError error;
+        ASSERT_TRUE(store->Append(std::vector{MakeStroke(1, kMorningUs - 3 * 24 * kHourUs),
+                                              MakeStroke(2, kMorningUs - 12 * kHourUs)},
+                                  std::vector{MakeEvent(kMorningUs - 2 * 24 * kHourUs,
+                                                        EventKind::Dialog, "opened")},
+                                  &error));
+    }
+    eventlog::Options o = Quick();
+    o.retentionDays = 1;
+    eventlog::Open(Path(), o);
+    eventlog::PostStroke(MakeStroke(0, kMorningUs));
+    ASSERT_TRUE(eventlog::Flush());
+    eventlog::Close();
+    auto store = OpenStore(Path(), eventlog::Store::Access::ReadOnly);
+    EXPECT_EQ(store->CountStrokes(0, INT64_MAX).strokes, 2) << "the day-old one and the new one";
+    EXPECT_EQ(store->CountStrokes(0, kMorningUs - 24 * kHourUs).strokes, 0);
+    EXPECT_TRUE(store->Events({}).empty());
+}
+
 TEST_F(EventLogTest, WithoutALogStrokesAreStillNumbered) {
     const int64_t a = eventlog::PostStroke(MakeStroke(0, kMorningUs));
     EXPECT_EQ(eventlog::PostStroke(MakeStroke(0, kMorningUs)), a + 1);
