@@ -46,7 +46,6 @@ void ArmProtection() {
 }
 
 constexpr const char* kScanStopped = "the board's scan stopped; press Reset to try again";
-constexpr const char* kNoSamples = "the board delivers no samples; starting its scan again";
 
 // One start attempt, repeated after the user reset a missing board.
 Start StartAttempt(CWnd* owner, RunLoopState& loop) {
@@ -227,9 +226,9 @@ RunEnd RunAcquisition(CWnd* owner, RunLoopState& loop) {
         }
         if (restart) {
             // A stalled scan: abandon this run and start the board again from the probe.
-            eventlog::PostEvent(eventlog::EventKind::Board, "stalled",
-                                "no sample for " + std::to_string(kMaxRepolls) + " polls");
-            NoteNotMeasuring(kNoSamples);
+            const std::string why = daq::ExplainStall();
+            eventlog::PostEvent(eventlog::EventKind::Board, "stalled", why);
+            NoteNotMeasuring(why);
             Screen().EndRun();
             switch (StartAttempt(owner, loop)) {
                 case Start::Running:

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool
   clang libclang-rt-dev
   libcups2-dev poppler-utils cups printer-driver-cups-pdf
+  libcomedi-dev
   dpkg-dev desktop-file-utils groff-base systemd
 )
 

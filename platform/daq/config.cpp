@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/daq/comedi_lib.h"
 #include "platform/daq/replay.h"
 #include "platform/os/key_value.h"
 #include "platform/os/numeric.h"
@@ -15,13 +16,16 @@ namespace daq {
 namespace {
 
 constexpr size_t kMaxConfigBytes = 65536;
+// Subdevice and channel numbers: comedi's boards have a few dozen at most.
+constexpr int kMaxComediNumber = 255;
 // Sets one key. Returns an empty string, or what is wrong.
 std::string Apply(std::string_view key, std::string_view value, BoardConfig* c) {
     if (key == "board") {
         if (value == "simulator") c->kind = BoardConfig::Kind::Simulator;
         else if (value == "replay") c->kind = BoardConfig::Kind::Replay;
+        else if (value == "comedi") c->kind = BoardConfig::Kind::Comedi;
         else if (value == "none") c->kind = BoardConfig::Kind::None;
-        else return "board must be simulator, replay or none";
+        else return "board must be simulator, replay, comedi or none";
     } else if (key == "scenario") {
         if (!FindScenario(value)) {
             return "unknown scenario \"" + std::string(value) +
@@ -43,6 +47,31 @@ std::string Apply(std::string_view key, std::string_view value, BoardConfig* c) 
         if (value == "yes") c->loop = true;
         else if (value == "no") c->loop = false;
         else return "loop must be yes or no";
+    } else if (key == "device") {
+        if (!value.starts_with("/")) {
+            return "device must be an absolute path, such as /dev/comedi0";
+        }
+        c->comedi.device = std::string(value);
+    } else if (key == "subdevice" || key == "dio_subdevice") {
+        int n = -1;
+        if (!num::Parse(value, &n) || n < 0 || n > kMaxComediNumber) {
+            return std::string(key) + " must be a whole number from 0 to " +
+                   std::to_string(kMaxComediNumber);
+        }
+        (key == "subdevice" ? c->comedi.subdevice : c->comedi.dioSubdevice) = n;
+    } else if (key == "channel" || key == "alarm_channel" || key == "armed_channel") {
+        unsigned n = 0;
+        if (!num::Parse(value, &n) || n > kMaxComediNumber) {
+            return std::string(key) + " must be a whole number from 0 to " +
+                   std::to_string(kMaxComediNumber);
+        }
+        (key == "channel"         ? c->comedi.channel
+         : key == "alarm_channel" ? c->comedi.alarmChannel
+                                  : c->comedi.armedChannel) = n;
+    } else if (key == "reference") {
+        if (!ParseReference(value, &c->comedi.reference)) {
+            return "reference must be ground, common or differential";
+        }
     } else {
         return "unknown key \"" + std::string(key) + "\"";
     }
@@ -61,6 +90,10 @@ bool ParseBoardConfig(std::string_view text, BoardConfig* config, std::string* e
     if (!os::ParseKeyValues(text, os::Sections::Refused, apply, error)) return false;
     if (config->kind == BoardConfig::Kind::Replay && config->file.empty()) {
         *error = "board = replay needs a file = line";
+        return false;
+    }
+    if (config->comedi.alarmChannel == config->comedi.armedChannel) {
+        *error = "alarm_channel and armed_channel must be two different channels";
         return false;
     }
     return true;
@@ -101,6 +134,8 @@ std::unique_ptr<Board> MakeBoard(const BoardConfig& config, std::string* error) 
     case BoardConfig::Kind::Replay:
         return Replay::Open(config.file, config.loop ? Replay::Loop::Forever : Replay::Loop::Once,
                             error);
+    case BoardConfig::Kind::Comedi:
+        return OpenComediBoard(config.comedi, NewComediLib());
     case BoardConfig::Kind::None:
         break;
     }

@@ -8,6 +8,8 @@
 //   sensitivity = 2.6        (simulator: V/mm, as the monitor's setting)
 //   file = recording.u16     (replay: .u16 or .wav; relative to the file's own folder)
 //   loop = no                (replay: yes plays it again and again)
+//   device = /dev/comedi0    (comedi: the device; and subdevice, channel, reference,
+//                             dio_subdevice, alarm_channel, armed_channel)
 //
 // A missing file means the simulator with the demo scenario. An unknown key, a bad value or
 // an unreadable recording is an error: board 0 is then missing, so that the program shows
@@ -20,16 +22,18 @@
 #include <string_view>
 
 #include "platform/daq/board.h"
+#include "platform/daq/comedi.h"
 #include "platform/daq/simulator.h"
 
 namespace daq {
 
 struct BoardConfig {
-    enum class Kind { Simulator, Replay, None };
+    enum class Kind { Simulator, Replay, Comedi, None };
     Kind kind = Kind::Simulator;
     SimulatorOptions simulator;
     std::string file;  // replay: as written in the file
     bool loop = false;
+    ComediOptions comedi;
 };
 
 // False, with "line N: ..." in *error, at the first problem. Later lines win over earlier

@@ -91,7 +91,10 @@ void Device::StartContinuous(uint16_t* ring, int32_t ringSize) {
     ringSize_ = static_cast<size_t>(ringSize);
     lastPolled_ = 0;
     last_ = ScanStatus{};
-    scan_ = std::make_unique<Scan>(*board_, std::span<uint16_t>(ring, ringSize_), deliveryBlock_);
+    const std::span<uint16_t> span(ring, ringSize_);
+    // A real board streams on its own; the others are paced by the clock.
+    scan_ = board_->StartScan(span);
+    if (!scan_) scan_ = std::make_unique<Scan>(*board_, span, deliveryBlock_);
     if (mute_) scan_->Freeze();
 }
 
@@ -139,6 +142,7 @@ ScanStatus Device::Poll() {
 
 int Device::ConfigureBit(int bit, bool output) {
     if (bit < 0 || bit >= kPortBits) return BADBIT;
+    if (output && !board_->ConfigureOutput(bit)) return board_->Present() ? BADBIT : BADBOARD;
     output_[static_cast<size_t>(bit)] = output;
     return NOERRORS;
 }
@@ -150,6 +154,7 @@ int Device::WriteBit(int port, int bit, int value) {
     else if (bit < 0 || bit >= kPortBits) result = BADBIT;
     else if (value != 0 && value != 1) result = BADARGUMENT;
     else if (!output_[static_cast<size_t>(bit)]) result = NOTOUTPUT;
+    else if (!board_->DriveOutput(bit, value)) result = board_->Present() ? BADBIT : BADBOARD;
     if (result == NOERRORS) value_[static_cast<size_t>(bit)] = value;
     if (bitWrites_.size() == kMaxBitWrites) bitWrites_.pop_front();
     bitWrites_.push_back(BitWrite{os::Clock::NowUs(), SamplesWritten(), port, bit, value, result});
@@ -227,6 +232,11 @@ MissingBoard ExplainMissingBoard() {
         m.problem = "The file cannot be used: " + error + ".";
         m.action = "Correct the file (its example is in /usr/share/overtravel), then click Reset: "
                    "Reset reads it again.";
+    } else if (const BoardTrouble t = device.board().Trouble();
+               !device.board().Present() && !t.empty()) {
+        m.problem = t.problem;
+        m.brief = t.brief;
+        m.action = t.action;
     } else if (!device.board().Present()) {
         m.problem = "The file says board = none: no board is connected to the monitor.";
         m.brief = "board missing: " + name + " says board = none";
@@ -237,6 +247,12 @@ MissingBoard ExplainMissingBoard() {
         m.action = "Check its cable and power, then click Reset.";
     }
     return m;
+}
+
+std::string ExplainStall() {
+    const BoardTrouble t = BoardZero().board().Trouble();
+    if (t.empty()) return "the board delivers no samples; starting its scan again";
+    return "the board delivers no samples (" + t.brief + "); starting its scan again";
 }
 
 void ResetBoardZero() {

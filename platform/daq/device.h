@@ -106,7 +106,7 @@ private:
     ScanStatus Snapshot() const;
 
     std::unique_ptr<Board> board_;
-    std::unique_ptr<Scan> scan_;
+    std::unique_ptr<RingScan> scan_;
     size_t ringSize_ = 1;
     ScanStatus last_;           // what a poll reports once the scan has stopped
     uint64_t lastPolled_ = 0;   // the total the previous poll saw
@@ -136,6 +136,10 @@ struct MissingBoard {
     std::string brief;    // a few words for a status line: which file and line, or what
 };
 MissingBoard ExplainMissingBoard();
+
+// The state line's words for a running scan that stopped delivering, with what the board knows
+// of why (a buffer overrun, say).
+std::string ExplainStall();
 
 // For tests: board 0 as at process start, with the front end of the configuration file.
 void ResetBoardZero();

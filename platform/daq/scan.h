@@ -23,39 +23,39 @@
 
 namespace daq {
 
-class Scan {
+class Scan final : public RingScan {
 public:
     // Starts at once, at the clock's present moment, in the clock's present mode. The board
     // and the ring must outlive the scan; nothing else may read the board meanwhile.
     Scan(Board& board, std::span<uint16_t> ring, uint64_t deliveryBlock = 1);
-    ~Scan();
+    ~Scan() override;
     Scan(const Scan&) = delete;
     Scan& operator=(const Scan&) = delete;
 
     // Samples written so far (acquire: they are all in the ring).
-    uint64_t Total() const { return total_.load(std::memory_order_acquire); }
+    uint64_t Total() const override { return total_.load(std::memory_order_acquire); }
     // The board's signal ended (a recording played once): the scan is over.
-    bool Ended() const { return ended_.load(std::memory_order_acquire); }
+    bool Ended() const override { return ended_.load(std::memory_order_acquire); }
 
     // Publishes the samples `block` at a time, as a board that moves its data in blocks does
     // (at most one ring). 1, the default, publishes each sample as soon as it is due. The
     // last samples of a signal that ends are published whatever their number.
-    void SetDeliveryBlock(uint64_t block);
+    void SetDeliveryBlock(uint64_t block) override;
 
     // Stops the producer and waits for it: after this the total is final. The destructor stops
     // it too.
-    void Stop();
+    void Stop() override;
 
     // Real time: writes every sample due by now before returning, as a poll of a USB board
     // fetches the transfer in flight. The board's own thread only needs to keep up between
     // polls, so it can sleep long, and a poll never sees data older than the present.
-    void CatchUp();
+    void CatchUp() override;
 
     // From now on nothing more arrives, while the scan still counts as running: a stalled
     // transfer, or a board pulled off its cable. Only a new scan starts the flow again.
-    void Freeze() { frozen_.store(true, std::memory_order_release); }
+    void Freeze() override { frozen_.store(true, std::memory_order_release); }
     // The transfers resume: what fell due meanwhile arrives at the next pump.
-    void Thaw() { frozen_.store(false, std::memory_order_release); }
+    void Thaw() override { frozen_.store(false, std::memory_order_release); }
     bool Frozen() const { return frozen_.load(std::memory_order_acquire); }
 
 private:

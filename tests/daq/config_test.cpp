@@ -52,7 +52,7 @@ TEST(BoardConfigTest, NamesTheLineAndTheProblem) {
         const char* text;
         const char* error;
     } cases[] = {
-        {"board = usb\n", "line 1: board must be simulator, replay or none"},
+        {"board = usb\n", "line 1: board must be simulator, replay, comedi or none"},
         {"\nscenario = calm\n", "line 2: unknown scenario \"calm\""},
         {"seed = -1\n", "line 1: seed must be a whole number"},
         {"seed = 12abc\n", "line 1: seed must be a whole number"},

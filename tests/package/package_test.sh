@@ -134,7 +134,7 @@ check_run no-file   15 40 "" ""
 check_run simulator 15 40 "" "$(cat "$example")"
 check_run replay    15 40 "" "$(uncomment_section 2)"
 check_run none      0  0  "" "$(uncomment_section 3)"
-check_run typo      0  0  "board must be simulator, replay or none" "board = simulater"
+check_run typo      0  0  "board must be simulator, replay, comedi or none" "board = simulater"
 
 # ---- The tools' --help and their manual pages ---------------------------------------------------
 for p in overtravel "${tools[@]}"; do
