@@ -302,7 +302,6 @@ TEST_F(ComediBoardTest, AScanThatFailsStopsCountingAndTheStallSaysWhy) {
         EXPECT_EQ(Probe(), c.probe) << c.name;
         if (c.probe == NOERRORS) {
             // The scan started again runs as new.
-            d->failAfter = UINT64_MAX;
             ASSERT_EQ(Start(), NOERRORS);
             Sleep(100);
             EXPECT_EQ(Status().count, 1000) << c.name;

@@ -199,8 +199,9 @@ public:
         }
         if (ready == 0) {
             if (d_->samplesRead >= d_->failAfter) {
+                // Once: a command started later runs on, unless the device is gone.
+                d_->failAfter = std::numeric_limits<uint64_t>::max();
                 if (d_->failError == ENODEV) d_->gone = true;
-                d_->running = d_->failError == ENODEV ? false : d_->running;
                 return ReadFailed(d_->failError, error);
             }
             return ReadFailed(EAGAIN, error);

@@ -51,7 +51,7 @@ struct Device {
     bool refuseChanlist = false;  // command_test result 5
     int commandError = 0;        // comedi_command fails with it (EBUSY)
     uint64_t failAfter = std::numeric_limits<uint64_t>::max();  // samples read, then...
-    int failError = 0;           // ...reads fail with it: EPIPE overrun, ENODEV gone
+    int failError = 0;           // ...a read fails with it once: EPIPE overrun, ENODEV gone
 
     // ---- What happened ----
     bool running = false;
