@@ -36,6 +36,41 @@ TEST(BoardConfigTest, ReadsEveryKey) {
     EXPECT_TRUE(c.loop);
 }
 
+TEST(BoardConfigTest, ReadsEveryComediKey) {
+    const std::string text =
+        "board = comedi\n"
+        "device = /dev/comedi2\n"
+        "subdevice = 1\n"
+        "channel = 7\n"
+        "reference = differential\n"
+        "dio_subdevice = 3\n"
+        "alarm_channel = 5\n"
+        "armed_channel = 4\n";
+    daq::BoardConfig c;
+    std::string error;
+    ASSERT_TRUE(daq::ParseBoardConfig(text, &c, &error)) << error;
+    EXPECT_EQ(c.kind, Kind::Comedi);
+    EXPECT_EQ(c.comedi.device, "/dev/comedi2");
+    EXPECT_EQ(c.comedi.subdevice, 1);
+    EXPECT_EQ(c.comedi.channel, 7u);
+    EXPECT_EQ(c.comedi.reference, daq::ComediOptions::Reference::Differential);
+    EXPECT_EQ(c.comedi.dioSubdevice, 3);
+    EXPECT_EQ(c.comedi.alarmChannel, 5u);
+    EXPECT_EQ(c.comedi.armedChannel, 4u);
+
+    // Unless given: the first device, the subdevices found, channel 0 against ground, bits on
+    // channels 0 and 1.
+    c = daq::BoardConfig{};
+    ASSERT_TRUE(daq::ParseBoardConfig("board = comedi\n", &c, &error)) << error;
+    EXPECT_EQ(c.comedi.device, "/dev/comedi0");
+    EXPECT_EQ(c.comedi.subdevice, -1);
+    EXPECT_EQ(c.comedi.channel, 0u);
+    EXPECT_EQ(c.comedi.reference, daq::ComediOptions::Reference::Ground);
+    EXPECT_EQ(c.comedi.dioSubdevice, -1);
+    EXPECT_EQ(c.comedi.alarmChannel, 0u);
+    EXPECT_EQ(c.comedi.armedChannel, 1u);
+}
+
 TEST(BoardConfigTest, DefaultsAreTheDemoOnTheSimulator) {
     daq::BoardConfig c;
     std::string error;
@@ -63,6 +98,13 @@ TEST(BoardConfigTest, NamesTheLineAndTheProblem) {
         {"board simulator\n", "line 1: expected \"key = value\""},
         {"Board = none\n", "line 1: unknown key \"Board\""},
         {"board = replay\n", "board = replay needs a file = line"},
+        {"device = comedi0\n", "line 1: device must be an absolute path"},
+        {"subdevice = -1\n", "line 1: subdevice must be a whole number from 0 to 255"},
+        {"dio_subdevice = 256\n", "line 1: dio_subdevice must be a whole number from 0 to 255"},
+        {"channel = 255\nchannel = 256\n", "line 2: channel must be a whole number from 0 to 255"},
+        {"alarm_channel = x\n", "line 1: alarm_channel must be a whole number"},
+        {"reference = diff\n", "line 1: reference must be ground, common or differential"},
+        {"armed_channel = 0\n", "alarm_channel and armed_channel must be two different"},
     };
     for (const auto& c : cases) {
         daq::BoardConfig config;

@@ -38,7 +38,7 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x $deb"; exit 1; }
 bin=$root/usr/bin
 share=$root/usr/share
-tools=(overtravel-replay overtravel-simulate overtravel-export)
+tools=(overtravel-replay overtravel-simulate overtravel-export overtravel-board-check)
 
 # ---- Files --------------------------------------------------------------------------------------
 for f in usr/bin/overtravel "${tools[@]/#/usr/bin/}" \
@@ -46,6 +46,7 @@ for f in usr/bin/overtravel "${tools[@]/#/usr/bin/}" \
          usr/share/overtravel/overtravel-monitor-kiosk.desktop \
          usr/share/overtravel/board.cfg.example \
          usr/share/overtravel/monitor.cfg.example \
+         usr/share/overtravel/README.comedi \
          usr/lib/systemd/user/overtravel-monitor.service \
          usr/share/icons/hicolor/scalable/apps/overtravel-monitor.svg; do
   [[ -f "$root/$f" ]] || fail "the package lacks /$f"
@@ -67,7 +68,8 @@ done
 grep -q '<svg ' "$share/icons/hicolor/scalable/apps/overtravel-monitor.svg" 2>/dev/null ||
   fail "the scalable icon is no SVG"
 programs=$(ls "$bin" | tr '\n' ' ')
-[[ "$programs" == "overtravel overtravel-export overtravel-replay overtravel-simulate " ]] ||
+[[ "$programs" == "overtravel overtravel-board-check overtravel-export overtravel-replay \
+overtravel-simulate " ]] ||
   fail "/usr/bin holds $programs"
 
 # ---- Dependencies -------------------------------------------------------------------------------
@@ -76,13 +78,14 @@ programs=$(ls "$bin" | tr '\n' ' ')
 depends=$(dpkg-deb -f "$deb" Depends)
 dep_names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 has_dep() { grep -qxF -- "$1" <<<"$dep_names"; }
-for pkg in fonts-liberation fonts-dejavu-core; do
+for pkg in fonts-liberation fonts-dejavu-core libcomedi0; do
   has_dep "$pkg" || fail "Depends lacks $pkg: $depends"
 done
 needed=$(for p in overtravel "${tools[@]}"; do
   readelf -d "$bin/$p" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
 done | sort -u)
-for lib in libSDL2-2.0.so.0 libfreetype.so.6 libfontconfig.so.1 libpng16.so.16 libsodium.so.23; do
+for lib in libSDL2-2.0.so.0 libfreetype.so.6 libfontconfig.so.1 libpng16.so.16 libsodium.so.23 \
+           libcomedi.so.0; do
   grep -qx "$lib" <<<"$needed" || fail "no installed program links $lib"
 done
 for lib in $needed; do
@@ -127,13 +130,15 @@ check_run() {  # NAME FEWEST MOST COMPLAINT BOARD_FILE_TEXT
 }
 example=$share/overtravel/board.cfg.example
 # The example with the "key = value" lines of one numbered section taken out of comment.
-uncomment_section() { sed -E "/^# ---- $1\./,/^# ---- /s/^#([a-z]+ = )/\1/" "$example"; }
+uncomment_section() { sed -E "/^# ---- $1\./,/^# ---- /s/^#([a-z_]+ = )/\1/" "$example"; }
 grep -q '^board = simulator$' "$example" || fail "the example's live section is not the simulator"
 
 check_run no-file   15 40 "" ""
 check_run simulator 15 40 "" "$(cat "$example")"
 check_run replay    15 40 "" "$(uncomment_section 2)"
-check_run none      0  0  "" "$(uncomment_section 3)"
+# No board is attached here: the comedi section finds no device and says so.
+check_run comedi    0  0  "There is no comedi device /dev/comedi0" "$(uncomment_section 3)"
+check_run none      0  0  "" "$(uncomment_section 4)"
 check_run typo      0  0  "board must be simulator, replay, comedi or none" "board = simulater"
 
 # ---- The tools' --help and their manual pages ---------------------------------------------------
