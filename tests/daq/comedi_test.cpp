@@ -3,6 +3,7 @@
 // each way the board can fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -329,6 +330,60 @@ TEST_F(ComediBoardTest, ABusyAnalogInputIsMissingOnceItsScanFailsToStart) {
     EXPECT_EQ(Status().count, 0);
     EXPECT_EQ(Probe(), BADBOARD);
     EXPECT_EQ(daq::ExplainMissingBoard().brief, "board missing: /dev/comedi0 subdevice 0 is busy");
+}
+
+}  // namespace
+
+namespace {
+
+// In real time the board's own thread reads the device, and a poll that finds nothing new waits
+// a moment for it, so a board that delivers in blocks never looks stalled to the run loop.
+TEST(ComediRealTimeTest, TheBoardsThreadKeepsTheRingFillingAndBlocksNeverLookStalled) {
+    os::Clock::Use(os::ClockMode::Real);
+    testsupport::ScratchRoot root;
+    fakecomedi::Machine machine;
+    daq::UseComediLib(machine.Factory());
+    auto d = machine.Add("/dev/comedi0", fakecomedi::Device::Sixteen());
+    d->stream.resize(65536);
+    for (size_t n = 0; n < d->stream.size(); ++n) d->stream[n] = lsampl_t(n);
+    // A board with a 4096-sample FIFO that interrupts when half full: a block every 204.8 ms,
+    // so most 10 ms turns find nothing new.
+    d->block = 2048;
+    root.Write(root.BoardConfigFile(), "board = comedi\n");
+    daq::ResetBoardZero();
+    std::vector<uint16_t> ring(kRing);
+    int32_t rate = 10000;
+    const int64_t startUs = os::Clock::NowUs();
+    ASSERT_EQ(cbAInScan(0, 0, 0, kRing, &rate, BIP10VOLTS, ring.data(), kContinuous), NOERRORS);
+    int16_t status = 0;
+    int32_t count = 0, index = 0, last = 0;
+    int mostRepolls = 0;
+    // The run loop's turn: sleep 10 ms, then poll again at once while nothing is new.
+    while (os::Clock::NowUs() - startUs < 2'000'000) {
+        Sleep(10);
+        int repolls = 0;
+        do {
+            ASSERT_EQ(cbGetIOStatus(0, &status, &count, &index, AIFUNCTION), NOERRORS);
+        } while (count == last && ++repolls < 1002);
+        mostRepolls = std::max(mostRepolls, repolls);
+        last = count;
+    }
+    const int64_t elapsedUs = os::Clock::NowUs() - startUs;
+    cbStopIOBackground(0, AIFUNCTION);
+    ASSERT_EQ(cbGetIOStatus(0, &status, &count, &index, AIFUNCTION), NOERRORS);
+    EXPECT_LT(mostRepolls, 1002) << "a turn took the blocks for a stall";
+    EXPECT_NEAR(count, double(elapsedUs) / 100, 2048 + 500);
+    EXPECT_EQ(count % 2048, 0);
+    EXPECT_EQ(index, (count - 1) % kRing);
+    comedi_range r{-10, 10, UNIT_volt};
+    for (int32_t back = 0; back < kRing; ++back) {
+        const int32_t n = count - 1 - back;
+        ASSERT_EQ(ring[size_t(n % kRing)], daq::VoltsToCode(comedi_to_phys(lsampl_t(n), &r, 65535)))
+            << n;
+    }
+    std::filesystem::remove(root.BoardConfigFile());
+    daq::ResetBoardZero();
+    daq::UseComediLib({});
 }
 
 }  // namespace
