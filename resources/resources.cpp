@@ -5,6 +5,7 @@ void RegisterMainDialogs();
 void RegisterSetupDialogs();
 void RegisterDatabaseDialogs();
 void RegisterSignatureDialogs();
+void RegisterEventsDialogs();
 
 void RegisterResources() {
     static bool done = false;
@@ -15,4 +16,5 @@ void RegisterResources() {
     RegisterSetupDialogs();
     RegisterDatabaseDialogs();
     RegisterSignatureDialogs();
+    RegisterEventsDialogs();
 }

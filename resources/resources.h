@@ -24,11 +24,16 @@ inline constexpr int IDD_OPEN = 147;
 inline constexpr int IDD_REVIEW = 148;
 inline constexpr int IDD_DATABASE_SETUP = 149;
 inline constexpr int IDD_DATABASE_HELP = 150;
+inline constexpr int IDD_EVENTS = 151;
+inline constexpr int IDD_EVENTS_EXPORT = 152;
 
 // The string table and the icon.
 inline constexpr unsigned IDS_ABOUTBOX = 101;
 inline constexpr int IDI_MAIN = 128;
 inline constexpr int IDM_ABOUTBOX = 16;
+// The system menu's entry that opens the Events window.
+inline constexpr unsigned IDS_EVENTS = 102;
+inline constexpr int IDM_EVENTS = 32;
 
 // The main window's buttons.
 inline constexpr int IDC_START = 1000;
@@ -146,6 +151,23 @@ inline constexpr int IDC_SIGNATURE_INFO = 1052;
 inline constexpr int IDC_INFO_ZERO_OVERTRAVEL = 1053;
 inline constexpr int IDC_INFO_SPIKE = 1054;
 inline constexpr int IDC_INFO_NOISE = 1084;
+
+// The Events window (151), "Close" is IDCANCEL; its export (152), "Write" is IDOK. The period
+// toggles are the same ids in both.
+inline constexpr int IDC_EVENTS_EXPORT = 1120;
+inline constexpr int IDC_EVENTS_NEWER = 1121;
+inline constexpr int IDC_EVENTS_OLDER = 1122;
+inline constexpr int IDC_EVENTS_SHIFT = 1123;
+inline constexpr int IDC_EVENTS_TODAY = 1124;
+inline constexpr int IDC_EVENTS_WEEK = 1125;
+inline constexpr int IDC_EVENTS_ALL = 1126;
+inline constexpr int IDC_EVENTS_ALARMS = 1127;
+inline constexpr int IDC_EVENTS_MACHINE = 1128;
+inline constexpr int IDC_EVENTS_OPERATOR = 1129;
+inline constexpr int IDC_EVENTS_LOG = 1130;
+inline constexpr int IDC_EXPORT_FOLDERS = 1131;
+inline constexpr int IDC_EXPORT_PERIOD_LABEL = 1132;
+inline constexpr int IDC_EXPORT_FOLDER_LABEL = 1133;
 
 // Registers every template with the window system; safe to call more than once.
 void RegisterResources();
