@@ -21,6 +21,7 @@
 #include "display/state_line.h"
 #include "display/tiles.h"
 #include "eventlog/event_log.h"
+#include "events/events_window.h"
 #include "platform/daq/cbw.h"
 #include "platform/os/clock.h"
 #include "platform/os/paths.h"
@@ -132,6 +133,7 @@ CMainDlg::~CMainDlg() {
 const ui::MessageMap* CMainDlg::GetMessageMap() const {
     static const ui::MessageMap map{
         ui::OnSysCommand(&CMainDlg::OnSysCommand),
+        ui::OnMessage(WM_LBUTTONUP, &CMainDlg::OnLButtonUp),
         ui::OnMessage(WM_PAINT, &CMainDlg::OnPaint),
         ui::OnQueryDragIcon(&CMainDlg::OnQueryDragIcon),
         ui::OnCommand(IDC_START, &CMainDlg::OnStart),
@@ -156,6 +158,9 @@ BOOL CMainDlg::OnInitDialog() {
     if (about.LoadString(IDS_ABOUTBOX) && !about.IsEmpty()) {
         CMenu* menu = GetSystemMenu(FALSE);
         menu->AppendMenu(MF_SEPARATOR);
+        CString events;
+        if (events.LoadString(IDS_EVENTS) && !events.IsEmpty())
+            menu->AppendMenu(MF_STRING, IDM_EVENTS, events);
         menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
     }
     SetIcon(icon_, TRUE);
@@ -293,9 +298,32 @@ void CMainDlg::OnSysCommand(UINT id, LPARAM lParam) {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutOvertravelDlg about(this);
         about.DoModal();
+    } else if ((id & 0xFFF0) == IDM_EVENTS) {
+        OnEvents();
     } else {
         DefWindowProc(WM_SYSCOMMAND, id, lParam);
     }
+}
+
+LRESULT CMainDlg::OnLButtonUp(WPARAM, LPARAM point) {
+    const ButtonPlace caption =
+        AlarmCaptionPlace(screenLayout.screenWidth, screenLayout.screenHeight);
+    const int x = GET_X_LPARAM(point), y = GET_Y_LPARAM(point);
+    if (x >= caption.left && x < caption.left + caption.width && y >= caption.top &&
+        y < caption.top + caption.height)
+        OnEvents();
+    return 0;
+}
+
+void CMainDlg::OnEvents() {
+    KeepEnterForOk();
+    // The log's own file while it is not open (yet, or it failed): what it holds still shows.
+    std::string path;
+    if (config_.logEnabled) {
+        path = eventlog::OpenPath();
+        if (path.empty()) path = os::MapPath(eventlog::kLogFile);
+    }
+    ShowEventsWindow(this, {path, config_.shiftStarts, startedWallUs_});
 }
 
 void CMainDlg::OnStart() { RunAcquisition(this, runLoop_); }

@@ -59,6 +59,9 @@ private:
     void PlaceLayout();
     void OnPaint();
     void OnSysCommand(UINT id, LPARAM lParam);
+    LRESULT OnLButtonUp(WPARAM keys, LPARAM point);
+    // Not guarded: measuring goes on under it.
+    void OnEvents();
     HICON OnQueryDragIcon() { return icon_; }
     void OnStart();
     void OnStop();

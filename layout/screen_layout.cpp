@@ -118,6 +118,12 @@ ButtonPlace ButtonRowPlace(int slot, int32_t width, int32_t height) {
     return {Frac(kLefts[slot], width), Frac(0.84, height), Frac(0.12, width), Frac(0.06, height)};
 }
 
+ButtonPlace AlarmCaptionPlace(int32_t width, int32_t height) {
+    const int32_t left = Frac(0.31, width) + 1;
+    const int32_t bottom = Frac(0.0685, height) - 1;
+    return {left, 0, Frac(0.84, width) - 1 - left, bottom};
+}
+
 int64_t SpeedAxisMin(int64_t speedMin, int64_t speedMax) {
     return speedMin - (speedMax - speedMin) / 25;
 }

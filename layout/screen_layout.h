@@ -39,6 +39,11 @@ struct ButtonPlace {
 inline constexpr int kButtonRowSlots = 5;
 ButtonPlace ButtonRowPlace(int slot, int32_t width, int32_t height);
 
+// The row of the main window's alarm strip that holds its caption ("Alarms from the last 20
+// continuous strokes"), between the strip's separators and above the banners: a tap there
+// opens the Events window. As tall as a button of the row above on every screen.
+ButtonPlace AlarmCaptionPlace(int32_t width, int32_t height);
+
 // trunc(fraction x size), each product computed in double precision on its own.
 int32_t Frac(double fraction, int32_t size);
 
