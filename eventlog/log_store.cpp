@@ -323,16 +323,25 @@ int64_t Store::Prune(int64_t keepFromUs, int64_t maxBytes, StoreError* error) {
 
 // ---- Reading ----------------------------------------------------------------------------------
 
+// Both from the time index, which holds the class, without a look-up in the table: all strokes,
+// then the few out of spec by class. A GROUP BY over all of them would sort the whole period.
 StrokeCounts Store::CountStrokes(int64_t fromUs, int64_t toUs) {
     StrokeCounts counts;
-    Stmt s(db_, "SELECT class, COUNT(*) FROM strokes WHERE t_us >= ?1 AND t_us < ?2 GROUP BY class");
+    Stmt all(db_, "SELECT COUNT(*) FROM strokes WHERE t_us >= ?1 AND t_us < ?2");
+    all.Bind(1, fromUs).Bind(2, toUs);
+    if (all.Step() != SQLITE_ROW) return counts;
+    counts.strokes = all.Int(0);
+    Stmt s(db_, "SELECT class, COUNT(*) FROM strokes WHERE t_us >= ?1 AND t_us < ?2 "
+                "AND class <> 0 GROUP BY class");
     s.Bind(1, fromUs).Bind(2, toUs);
+    int64_t others = 0;
     while (s.Step() == SQLITE_ROW) {
         const int64_t c = s.Int(0);
         const int64_t n = s.Int(1);
-        counts.strokes += n;
-        if (c >= 0 && c < kStrokeClasses) counts.byClass[c] += n;
+        others += n;
+        if (c > 0 && c < kStrokeClasses) counts.byClass[c] += n;
     }
+    counts.byClass[0] = counts.strokes - others;
     return counts;
 }
 
@@ -356,14 +365,25 @@ std::vector<Event> Store::Events(const EventFilter& f) {
     return events;
 }
 
+// A range of the time index a bucket: grouping by the bucket's number instead would sort every
+// stroke of the period, since SQLite cannot know that the number grows with the time.
 std::vector<TrendPoint> Store::RestVoltTrend(int64_t fromUs, int64_t toUs, int buckets) {
     std::vector<TrendPoint> points;
     if (toUs <= fromUs || buckets <= 0) return points;
-    Stmt s(db_, "SELECT (t_us - ?1) * ?3 / (?2 - ?1) AS b, AVG(t_us), AVG(rest_volts) "
-                "FROM strokes WHERE t_us >= ?1 AND t_us < ?2 GROUP BY b ORDER BY b");
-    s.Bind(1, fromUs).Bind(2, toUs).Bind(3, int64_t{buckets});
-    while (s.Step() == SQLITE_ROW)
-        points.push_back({static_cast<int64_t>(s.Real(1)), s.Real(2)});
+    Stmt s(db_, "SELECT COUNT(*), AVG(t_us), AVG(rest_volts) FROM strokes "
+                "WHERE t_us >= ?1 AND t_us < ?2");
+    const __int128 span = static_cast<__int128>(toUs) - fromUs;
+    // The first time of bucket i: the times t with (t - from) * buckets / span == i.
+    const auto edge = [&](int i) {
+        const __int128 scaled = span * i;
+        return static_cast<int64_t>(fromUs + (scaled + buckets - 1) / buckets);
+    };
+    for (int i = 0; i < buckets; ++i) {
+        s.Bind(1, edge(i)).Bind(2, i + 1 == buckets ? toUs : edge(i + 1));
+        if (s.Step() == SQLITE_ROW && s.Int(0) > 0)
+            points.push_back({static_cast<int64_t>(s.Real(1)), s.Real(2)});
+        s.Reset();
+    }
     return points;
 }
 

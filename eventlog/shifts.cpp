@@ -95,10 +95,28 @@ Counters Count(Store& store, int64_t nowUs, const std::vector<int>& shiftStarts,
     c.shiftStartUs = ShiftStartUs(nowUs, shiftStarts);
     c.dayStartUs = DayStartUs(nowUs);
     c.sinceUs = sinceUs;
-    // Up to the end of time: a stroke stamped in this very microsecond counts.
-    c.shift = store.CountStrokes(c.shiftStartUs, INT64_MAX);
-    c.today = store.CountStrokes(c.dayStartUs, INT64_MAX);
-    c.sinceStart = store.CountStrokes(sinceUs, INT64_MAX);
+    // Up to the end of time: a stroke stamped in this very microsecond counts. The three periods
+    // share that end, so the stretches between their starts are counted once each and summed:
+    // every stroke is read once, not up to three times.
+    std::array<int64_t, 3> edges = {c.shiftStartUs, c.dayStartUs, sinceUs};
+    std::sort(edges.begin(), edges.end());
+    std::array<StrokeCounts, 3> stretch;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        if (i + 1 < edges.size() && edges[i] == edges[i + 1]) continue;
+        stretch[i] = store.CountStrokes(edges[i], i + 1 < edges.size() ? edges[i + 1] : INT64_MAX);
+    }
+    const auto countFrom = [&](int64_t start) {
+        StrokeCounts sum;
+        for (size_t i = 0; i < edges.size(); ++i) {
+            if (edges[i] < start) continue;
+            sum.strokes += stretch[i].strokes;
+            for (int k = 0; k < kStrokeClasses; ++k) sum.byClass[k] += stretch[i].byClass[k];
+        }
+        return sum;
+    };
+    c.shift = countFrom(c.shiftStartUs);
+    c.today = countFrom(c.dayStartUs);
+    c.sinceStart = countFrom(sinceUs);
     for (int a = 0; a < 3; ++a)
         c.alarms[a] = store.CountEvents(EventKind::Banner, "shown", AlarmName(static_cast<Alarm>(a)),
                                         c.shiftStartUs, INT64_MAX);
