@@ -125,10 +125,6 @@ void DrawTrend(gdi::DC& dc, const PageLayout& l, const Snapshot& s) {
 
 // ---- The list of events ---------------------------------------------------------------------
 
-bool IsAlarmRaised(const eventlog::Event& e) {
-    if (GroupOf(e.kind) != KindGroup::Alarms) return false;
-    return e.action == "shown" || e.action == "bad" || e.action == "stopped" || e.action == "low";
-}
 
 void DrawList(gdi::DC& dc, const PageLayout& l, const PageState& st) {
     const Snapshot& s = *st.snapshot;
@@ -136,8 +132,8 @@ void DrawList(gdi::DC& dc, const PageLayout& l, const PageState& st) {
     Box(dc, r.left, r.top, r.right, r.bottom, brushPanel);
     const int pad = l.textHeight / 2;
     const int width = r.Width() - 2 * pad;
-    const int cols[4] = {r.left + pad, r.left + pad + Frac(0.21, width),
-                         r.left + pad + Frac(0.37, width), r.left + pad + Frac(0.52, width)};
+    const int cols[4] = {r.left + pad, r.left + pad + Frac(0.20, width),
+                         r.left + pad + Frac(0.35, width), r.left + pad + Frac(0.55, width)};
     const int ends[4] = {cols[1], cols[2], cols[3], r.right - pad};
     const int row = RowHeight(l);
     int y = r.top + 2 + (row - l.textHeight) / 2;
@@ -253,6 +249,12 @@ std::string GroupedNumber(int64_t n) {
         out += digits[i];
     }
     return n < 0 ? "-" + out : out;
+}
+
+bool IsAlarmRaised(const eventlog::Event& e) {
+    if (GroupOf(e.kind) != KindGroup::Alarms) return false;
+    if (e.kind == eventlog::EventKind::Banner) return e.action == "shown" && e.detail != "In Spec";
+    return e.action == "bad" || e.action == "stopped" || e.action == "low";
 }
 
 }  // namespace events

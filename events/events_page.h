@@ -44,4 +44,8 @@ void DrawEventsPage(gdi::DC& dc, const PageLayout& l, const PageState& s);
 // "144,000".
 std::string GroupedNumber(int64_t n);
 
+// An alarm raised, listed in the alarm colour: a banner other than In Spec shown, the gap bad,
+// the press stopped, the alarm output low.
+bool IsAlarmRaised(const eventlog::Event& e);
+
 }  // namespace events

@@ -11,6 +11,7 @@
 #include "display/palette.h"
 #include "eventlog/log_export.h"
 #include "events/events_export.h"
+#include "events/events_page.h"
 #include "events/events_window.h"
 #include "layout/screen_layout.h"
 #include "platform/ui/controls.h"
@@ -272,6 +273,33 @@ TEST(PeriodRange, StartsAtTheShiftTheDaySixMidnightsBackOrTheBeginning) {
         const events::TimeRange r = events::PeriodRange(c.period, c.now, eventlog::kDefaultShiftStarts);
         EXPECT_EQ(r.fromUs, c.from);
         EXPECT_EQ(r.toUs, c.now + 1) << "now is inside";
+    }
+}
+
+TEST(AlarmColour, OnlyRaisedAlarmsAreListedInIt) {
+    using eventlog::EventKind;
+    struct Case {
+        EventKind kind;
+        const char* action;
+        const char* detail;
+        bool raised;
+    } cases[] = {
+        {EventKind::Banner, "shown", "Over Spec", true},
+        {EventKind::Banner, "shown", "In Spec", false},
+        {EventKind::Banner, "gone", "Over Spec", false},
+        {EventKind::SensorGap, "bad", "", true},
+        {EventKind::SensorGap, "good", "", false},
+        {EventKind::PressStopped, "stopped", "", true},
+        {EventKind::AlarmOutput, "low", "", true},
+        {EventKind::AlarmOutput, "high", "", false},
+        {EventKind::Measuring, "stopped", "", false},
+    };
+    for (const Case& c : cases) {
+        eventlog::Event e;
+        e.kind = c.kind;
+        e.action = c.action;
+        e.detail = c.detail;
+        EXPECT_EQ(events::IsAlarmRaised(e), c.raised) << c.action << " " << c.detail;
     }
 }
 
