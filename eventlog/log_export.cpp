@@ -1,5 +1,7 @@
 #include "eventlog/log_export.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <ctime>
 
@@ -33,11 +35,85 @@ std::string JsonString(std::string_view text) {
     return s + '"';
 }
 
-std::string StrokeCsv(const Stroke& k) {
-    return std::to_string(k.seq) + ',' + IsoTimeText(k.timeUs) + ',' +
-           Real(k.overtravel, "%.2f") + ',' + (k.speed >= 0 ? std::to_string(k.speed) : "") + ',' +
-           std::string(ClassName(k.cls)) + ',' + Real(k.restVolts, "%.3f") + '\n';
+// Civil date of a day since 1970 (Howard Hinnant's days_from_civil, inverted): no time zone and
+// no library call, so that an export of millions of rows does not pay a gmtime for each.
+void CivilFromDays(int64_t days, int64_t* year, unsigned* month, unsigned* day) {
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *day = doy - (153 * mp + 2) / 5 + 1;
+    *month = mp < 10 ? mp + 3 : mp - 9;
+    *year = static_cast<int64_t>(yoe) + era * 400 + (*month <= 2);
 }
+
+// Writes `v` as `width` digits, zeros in front.
+char* Digits(char* p, int64_t v, int width) {
+    for (int i = width - 1; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
+    return p + width;
+}
+
+// "2026-12-17T06:00:00.000125Z" into p (27 characters); the end.
+char* IsoTime(char* p, int64_t timeUs) {
+    constexpr int64_t kDayUs = 86'400'000'000LL;
+    int64_t days = timeUs / kDayUs;
+    int64_t inDay = timeUs % kDayUs;
+    if (inDay < 0) {
+        inDay += kDayUs;
+        --days;
+    }
+    int64_t year = 0;
+    unsigned month = 0, day = 0;
+    CivilFromDays(days, &year, &month, &day);
+    const int64_t seconds = inDay / 1'000'000;
+    if (year < 0 || year > 9999) {
+        const int n = std::snprintf(p, 12, "%+06" PRId64, year);
+        p += std::clamp(n, 0, 11);
+    } else {
+        p = Digits(p, year, 4);
+    }
+    *p++ = '-';
+    p = Digits(p, month, 2);
+    *p++ = '-';
+    p = Digits(p, day, 2);
+    *p++ = 'T';
+    p = Digits(p, seconds / 3600, 2);
+    *p++ = ':';
+    p = Digits(p, seconds / 60 % 60, 2);
+    *p++ = ':';
+    p = Digits(p, seconds % 60, 2);
+    *p++ = '.';
+    p = Digits(p, inDay % 1'000'000, 6);
+    *p++ = 'Z';
+    return p;
+}
+
+char* Fixed(char* p, char* end, double v, int decimals) {
+    return std::to_chars(p, end, v, std::chars_format::fixed, decimals).ptr;
+}
+
+// Without printf: a day's export has hundreds of thousands of rows.
+std::string StrokeCsv(const Stroke& k) {
+    char row[160];
+    char* const end = row + sizeof row;
+    char* p = std::to_chars(row, end, k.seq).ptr;
+    *p++ = ',';
+    p = IsoTime(p, k.timeUs);
+    *p++ = ',';
+    p = Fixed(p, end, k.overtravel, 2);
+    *p++ = ',';
+    if (k.speed >= 0) p = std::to_chars(p, end, k.speed).ptr;
+    *p++ = ',';
+    const std::string_view cls = ClassName(k.cls);
+    p = std::copy(cls.begin(), cls.end(), p);
+    *p++ = ',';
+    p = Fixed(p, end - 1, k.restVolts, 3);
+    *p++ = '\n';
+    return std::string(row, p);
+}
+
 
 std::string EventCsv(const Event& e) {
     return std::to_string(e.id) + ',' + IsoTimeText(e.timeUs) + ',' + CsvText(KindName(e.kind)) +
@@ -70,19 +146,8 @@ constexpr const char* kWriteFailed = "the output could not be written";
 }  // namespace
 
 std::string IsoTimeText(int64_t timeUs) {
-    int64_t seconds = timeUs / 1'000'000;
-    int64_t micros = timeUs % 1'000'000;
-    if (micros < 0) {
-        micros += 1'000'000;
-        --seconds;
-    }
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    if (!::gmtime_r(&t, &utc)) return "?";
     char text[48];
-    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(text + n, sizeof text - n, ".%06" PRId64 "Z", micros);
-    return text;
+    return std::string(text, IsoTime(text, timeUs));
 }
 
 std::optional<int64_t> ParseTimeText(std::string_view text) {

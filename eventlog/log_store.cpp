@@ -390,7 +390,7 @@ std::vector<TrendPoint> Store::RestVoltTrend(int64_t fromUs, int64_t toUs, int b
 bool Store::ForEachStroke(int64_t fromUs, int64_t toUs, const std::function<bool(const Stroke&)>& f,
                           StoreError* error) {
     Stmt s(db_, "SELECT seq, t_us, overtravel, speed, class, rest_volts FROM strokes "
-                "WHERE t_us >= ?1 AND t_us < ?2 ORDER BY t_us, seq");
+                "WHERE t_us >= ?1 AND t_us < ?2 ORDER BY t_us");
     s.Bind(1, fromUs).Bind(2, toUs);
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW) {
