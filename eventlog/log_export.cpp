@@ -17,23 +17,6 @@ std::string Real(double v, const char* format) {
     return text;
 }
 
-std::string JsonString(std::string_view text) {
-    std::string s = "\"";
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            s += escaped;
-        } else {
-            s += c;
-        }
-    }
-    return s + '"';
-}
 
 // Civil date of a day since 1970 (Howard Hinnant's days_from_civil, inverted): no time zone and
 // no library call, so that an export of millions of rows does not pay a gmtime for each.
@@ -187,6 +170,24 @@ std::optional<int64_t> ParseTimeText(std::string_view text) {
     return static_cast<int64_t>(t) * 1'000'000;
 }
 
+std::string JsonString(std::string_view text) {
+    std::string s = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            s += escaped;
+        } else {
+            s += c;
+        }
+    }
+    return s + '"';
+}
+
 std::string CsvText(std::string_view text) {
     std::string s(text);
     if (!s.empty() && (s[0] == '=' || s[0] == '+' || s[0] == '-' || s[0] == '@')) s = '\'' + s;
@@ -199,28 +200,32 @@ std::string CsvText(std::string_view text) {
     return quoted + '"';
 }
 
-bool WriteStrokesCsv(Store& store, int64_t fromUs, int64_t toUs, std::FILE* out, std::string* error) {
-    if (!Put(std::string(kStrokesCsvHeader) + '\n', out)) return *error = kWriteFailed, false;
+namespace {
+
+// The header, then a line a row as `forEach` hands them over.
+template <typename ForEach>
+bool WriteCsv(const char* header, ForEach forEach, std::FILE* out, std::string* error) {
+    if (!Put(std::string(header) + '\n', out)) return *error = kWriteFailed, false;
     bool written = true;
     StoreError e;
-    const bool read = store.ForEachStroke(fromUs, toUs, [&](const Stroke& k) {
-        return written = Put(StrokeCsv(k), out);
-    }, &e);
+    const bool read = forEach([&](const std::string& line) { return written = Put(line, out); }, &e);
     if (!read) *error = e.text;
     else if (!written) *error = kWriteFailed;
     return read && written;
 }
 
+}  // namespace
+
+bool WriteStrokesCsv(Store& store, int64_t fromUs, int64_t toUs, std::FILE* out, std::string* error) {
+    return WriteCsv(kStrokesCsvHeader, [&](auto&& put, StoreError* e) {
+        return store.ForEachStroke(fromUs, toUs, [&](const Stroke& k) { return put(StrokeCsv(k)); }, e);
+    }, out, error);
+}
+
 bool WriteEventsCsv(Store& store, int64_t fromUs, int64_t toUs, std::FILE* out, std::string* error) {
-    if (!Put(std::string(kEventsCsvHeader) + '\n', out)) return *error = kWriteFailed, false;
-    bool written = true;
-    StoreError e;
-    const bool read = store.ForEachEvent(fromUs, toUs, [&](const Event& ev) {
-        return written = Put(EventCsv(ev), out);
-    }, &e);
-    if (!read) *error = e.text;
-    else if (!written) *error = kWriteFailed;
-    return read && written;
+    return WriteCsv(kEventsCsvHeader, [&](auto&& put, StoreError* e) {
+        return store.ForEachEvent(fromUs, toUs, [&](const Event& ev) { return put(EventCsv(ev)); }, e);
+    }, out, error);
 }
 
 bool WriteJson(Store& store, int64_t fromUs, int64_t toUs, JsonParts parts, std::FILE* out,

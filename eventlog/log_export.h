@@ -36,6 +36,9 @@ enum class JsonParts { Both, Strokes, Events };
 bool WriteJson(Store& store, int64_t fromUs, int64_t toUs, JsonParts parts, std::FILE* out,
                std::string* error);
 
+// A JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
+std::string JsonString(std::string_view text);
+
 // A text field of a CSV line: quoted when it holds a comma, a quote or a line break, and kept
 // from being read as a formula by a spreadsheet (a leading =, +, - or @ gets a leading ').
 std::string CsvText(std::string_view text);

@@ -17,18 +17,8 @@
 
 namespace {
 
-class BoardCheckTest : public ::testing::Test {
+class BoardCheckTest : public fakecomedi::MachineTest {
 protected:
-    void SetUp() override {
-        os::Clock::Use(os::ClockMode::Virtual);
-        daq::UseComediLib(machine_.Factory());
-    }
-    void TearDown() override {
-        std::filesystem::remove(root_.BoardConfigFile());
-        daq::ResetBoardZero();
-        daq::UseComediLib({});
-        os::Clock::Use(os::ClockMode::Real);
-    }
     // Runs one of the tool's two jobs; returns its exit code and keeps what it printed.
     template <typename Job>
     int Run(Job job) {
@@ -49,8 +39,6 @@ protected:
         return out_.find(line + "\n") != std::string::npos;
     }
 
-    testsupport::ScratchRoot root_;
-    fakecomedi::Machine machine_;
     std::string out_;
 };
 

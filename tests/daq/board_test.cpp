@@ -11,13 +11,14 @@
 #include "platform/daq/simulator.h"
 #include "platform/os/clock.h"
 #include "platform/os/paths.h"
+#include "tests/daq/board_calls.h"
 #include "tests/support/scratch_root.h"
 
 namespace {
 
-constexpr int32_t kRing = 15872;
-constexpr int kContinuous = BACKGROUND | CONTINUOUS | CONVERTDATA | BLOCKIO;  // 107
-const char* const kConfigPath = "C:\\Program Files\\Measurement Computing\\DAQ\\CB.CFG";
+using boardcalls::kConfigPath;
+using boardcalls::kContinuous;
+using boardcalls::kRing;
 
 class BoardZeroTest : public ::testing::Test {
 protected:
@@ -30,23 +31,13 @@ protected:
         os::Clock::Use(os::ClockMode::Real);
     }
 
-    int Start() {
-        int32_t rate = 10000;
-        return cbAInScan(0, 0, 0, kRing, &rate, BIP10VOLTS, ring_.data(), kContinuous);
-    }
-    int Probe() {
-        int32_t rate = 10000;
-        return cbAInScan(0, 0, 1, 8, &rate, BIP10VOLTS, ring_.data(), 0);
-    }
-    daq::ScanStatus Status() {
-        daq::ScanStatus s;
-        EXPECT_EQ(cbGetIOStatus(0, &s.status, &s.count, &s.index, AIFUNCTION), NOERRORS);
-        return s;
-    }
+    int Start() { return boardcalls::Start(ring_); }
+    int Probe() { return boardcalls::Probe(ring_); }
+    static daq::ScanStatus Status() { return boardcalls::Status(); }
     static daq::Device& Board() { return daq::BoardZero(); }
 
     testsupport::ScratchRoot root_;
-    std::vector<uint16_t> ring_ = std::vector<uint16_t>(kRing);
+    std::vector<uint16_t> ring_ = boardcalls::NewRing();
 };
 
 TEST_F(BoardZeroTest, EachSleepOfTenMillisecondsDeliversExactly100Samples) {

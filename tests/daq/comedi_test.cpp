@@ -15,26 +15,17 @@
 #include "platform/daq/device.h"
 #include "platform/os/clock.h"
 #include "tests/daq/fake_comedi.h"
+#include "tests/daq/board_calls.h"
 #include "tests/support/scratch_root.h"
 
 namespace {
 
-constexpr int32_t kRing = 15872;
-constexpr int kContinuous = BACKGROUND | CONTINUOUS | CONVERTDATA | BLOCKIO;  // 107
-const char* const kConfigPath = "C:\\Program Files\\Measurement Computing\\DAQ\\CB.CFG";
+using boardcalls::kConfigPath;
+using boardcalls::kContinuous;
+using boardcalls::kRing;
 
-class ComediBoardTest : public ::testing::Test {
+class ComediBoardTest : public fakecomedi::MachineTest {
 protected:
-    void SetUp() override {
-        os::Clock::Use(os::ClockMode::Virtual);
-        daq::UseComediLib(machine_.Factory());
-    }
-    void TearDown() override {
-        std::filesystem::remove(root_.BoardConfigFile());
-        daq::ResetBoardZero();
-        daq::UseComediLib({});
-        os::Clock::Use(os::ClockMode::Real);
-    }
 
     // Board 0 from a board configuration file of these lines.
     void Configure(const std::string& lines) {
@@ -46,23 +37,11 @@ protected:
         return machine_.Add(path, std::move(d));
     }
 
-    int Start() {
-        int32_t rate = 10000;
-        return cbAInScan(0, 0, 0, kRing, &rate, BIP10VOLTS, ring_.data(), kContinuous);
-    }
-    int Probe() {
-        int32_t rate = 10000;
-        return cbAInScan(0, 0, 1, 8, &rate, BIP10VOLTS, ring_.data(), 0);
-    }
-    daq::ScanStatus Status() {
-        daq::ScanStatus s;
-        EXPECT_EQ(cbGetIOStatus(0, &s.status, &s.count, &s.index, AIFUNCTION), NOERRORS);
-        return s;
-    }
+    int Start() { return boardcalls::Start(ring_); }
+    int Probe() { return boardcalls::Probe(ring_); }
+    static daq::ScanStatus Status() { return boardcalls::Status(); }
 
-    testsupport::ScratchRoot root_;
-    fakecomedi::Machine machine_;
-    std::vector<uint16_t> ring_ = std::vector<uint16_t>(kRing);
+    std::vector<uint16_t> ring_ = boardcalls::NewRing();
 };
 
 // ---- The stream -----------------------------------------------------------------------------

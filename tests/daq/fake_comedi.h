@@ -10,7 +10,10 @@
 // (really) for the next block, up to its time-out.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -19,6 +22,9 @@
 #include <vector>
 
 #include "platform/daq/comedi_lib.h"
+#include "platform/daq/device.h"
+#include "platform/os/clock.h"
+#include "tests/support/scratch_root.h"
 
 namespace fakecomedi {
 
@@ -82,6 +88,25 @@ public:
 
 private:
     std::map<std::string, std::shared_ptr<Device>> devices_;
+};
+
+// A test with the machine's devices in place of libcomedi's, in virtual time, on a scratch
+// drive whose board configuration file the test writes.
+class MachineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        os::Clock::Use(os::ClockMode::Virtual);
+        daq::UseComediLib(machine_.Factory());
+    }
+    void TearDown() override {
+        std::filesystem::remove(root_.BoardConfigFile());
+        daq::ResetBoardZero();
+        daq::UseComediLib({});
+        os::Clock::Use(os::ClockMode::Real);
+    }
+
+    testsupport::ScratchRoot root_;
+    Machine machine_;
 };
 
 // Program codes of a recording as the raw samples of a channel with this range and maxdata.

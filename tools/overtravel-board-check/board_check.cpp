@@ -121,14 +121,8 @@ struct Level {
     }
 };
 
-struct Poll {
-    int16_t status = 0;
-    int32_t count = 0;
-    int32_t index = 0;
-};
-
-Poll Status() {
-    Poll p;
+daq::ScanStatus Status() {
+    daq::ScanStatus p;
     cbGetIOStatus(0, &p.status, &p.count, &p.index, AIFUNCTION);
     return p;
 }
@@ -220,12 +214,12 @@ int RunBoardCheck(const CheckOptions& options, std::FILE* out) {
     const int64_t startUs = os::Clock::NowUs();
     const auto endUs = startUs + num::TruncToInt64(options.seconds * 1e6);
     cbAInScan(0, 0, 0, kRing, &rate, BIP10VOLTS, ring.data(), kContinuous);
-    Poll last;
+    daq::ScanStatus last;
     int64_t lastNewUs = startUs;
     int64_t now = startUs;
     while (now < endUs) {
         Sleep(10);
-        const Poll p = Status();
+        const daq::ScanStatus p = Status();
         now = os::Clock::NowUs();
         if (p.count != last.count) {
             // The count runs modulo 2^31; the newest samples are those behind the index.
@@ -256,7 +250,7 @@ int RunBoardCheck(const CheckOptions& options, std::FILE* out) {
         ++overruns;
         std::fprintf(out, "stalled after %.1f s: %s\n", double(now - startUs) / 1e6, why.c_str());
         cbAInScan(0, 0, 0, kRing, &rate, BIP10VOLTS, ring.data(), kContinuous);
-        last = Poll{};
+        last = daq::ScanStatus{};
         lastNewUs = now;
     }
     // Up to the last poll: what the board delivered by then, not the time stopping takes.

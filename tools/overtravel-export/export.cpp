@@ -5,6 +5,7 @@
 #include <span>
 
 #include "database/display_text.h"
+#include "eventlog/log_export.h"
 #include "log_command.h"
 #include "platform/os/files.h"
 #include "platform/os/regular_file.h"
@@ -103,23 +104,7 @@ std::string FloatText(float v, bool json) {
     return std::string(buffer, result.ptr);
 }
 
-std::string JsonString(std::string_view bytes) {
-    std::string s = "\"";
-    for (char c : DisplayText(bytes)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            s += escaped;
-        } else {
-            s += c;
-        }
-    }
-    return s + '"';
-}
+std::string JsonString(std::string_view bytes) { return eventlog::JsonString(DisplayText(bytes)); }
 
 std::string MeasurementJson(const MeasurementFile& m) {
     const MeasurementStatistics st = ComputeStatistics(m.overtravel, m.speed);
