@@ -6,11 +6,18 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/monitor_config.h"
 #include "app/pin.h"
+#include "eventlog/log_store.h"
+#include "platform/os/clock.h"
+#include "platform/os/paths.h"
 
 namespace {
 
@@ -120,6 +127,26 @@ int Refuse(std::FILE* err, const char* why) {
     return kSetPinRefused;
 }
 
+// The monitor's event log hears of it, as of every lock event, when monitor.cfg leaves the log
+// on and the data root has one. One event, straight into the database: the monitor may be
+// writing it meanwhile, which SQLite's locking allows.
+void LogPinChange(const char* action, std::FILE* err) {
+    const MonitorConfigRead read = ReadMonitorConfig(os::ConfigFilePath(kMonitorConfigName));
+    if (!read.config.logEnabled) return;
+    const std::string path = os::MapPath(eventlog::kLogFile);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::path(path).parent_path(), ec)) return;
+    eventlog::StoreError error;
+    auto store = eventlog::Store::Open(path, eventlog::Store::Access::ReadWrite, &error);
+    eventlog::Event e;
+    e.timeUs = os::Clock::WallUs();
+    e.kind = eventlog::EventKind::Lock;
+    e.action = action;
+    e.detail = "with overtravel --set-pin";
+    if (!store || !store->Append({}, std::vector{e}, &error))
+        std::fprintf(err, "overtravel: the event log was not told (%s)\n", error.text.c_str());
+}
+
 int Remove(std::FILE* out, std::FILE* err) {
     if (ReadPinFile().state == PinFileState::NotSet) {
         std::fputs("No PIN was set; nothing changed.\n", out);
@@ -130,6 +157,7 @@ int Remove(std::FILE* out, std::FILE* err) {
         std::fprintf(err, "overtravel: %s\n", error.c_str());
         return kSetPinFailed;
     }
+    LogPinChange("PIN removed", err);
     std::fputs("PIN removed: Setup, Delete Data and Close open without one.\n", out);
     return kSetPinDone;
 }
@@ -169,6 +197,7 @@ int SetPinFromTerminal(int in, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "overtravel: cannot set the PIN: %s\n", error.c_str());
         return kSetPinFailed;
     }
+    LogPinChange("PIN set", err);
     std::fputs("PIN set: Setup, Delete Data and Close ask for it from now on.\n", out);
     return kSetPinDone;
 }

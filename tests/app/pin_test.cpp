@@ -18,6 +18,7 @@
 #include "eventlog/event_log.h"
 #include "eventlog/log_store.h"
 #include "platform/os/clock.h"
+#include "platform/os/paths.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/on_screen_keyboard.h"
 #include "platform/ui/style.h"
@@ -483,6 +484,7 @@ TEST_F(PinTest, SetPinFromLines) {
         {"removed", true, "\n", kSetPinDone, "PIN removed", nullptr},
         {"nothing to remove", false, "\n", kSetPinDone, "No PIN was set", nullptr},
     };
+    fs::create_directories(root_.path() / "Corvane");  // a data root: the event log hears of it
     for (const Case& c : cases) {
         fs::remove_all(PinFileOnDisk());
         if (c.pinBefore) StoreKnownPin();
@@ -501,6 +503,14 @@ TEST_F(PinTest, SetPinFromLines) {
         EXPECT_TRUE(PinMatches(file.hash, c.rightAfter)) << c.name;
         EXPECT_EQ(Permissions(PinFileOnDisk()), 0600u) << c.name;
     }
+    eventlog::StoreError error;
+    auto store = eventlog::Store::Open(os::MapPath(eventlog::kLogFile),
+                                       eventlog::Store::Access::ReadOnly, &error);
+    ASSERT_TRUE(store) << error.text;
+    std::string logged;
+    for (const eventlog::Event& e : store->Events({})) logged.insert(0, e.action + "; ");
+    EXPECT_EQ(logged, "PIN set; PIN set; PIN set; PIN set; PIN removed; ")
+        << "each change, and never a PIN";
 }
 
 }  // namespace
