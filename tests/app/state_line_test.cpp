@@ -16,6 +16,7 @@
 #include "acquisition/run_state.h"
 #include "app/main_dialog.h"
 #include "display/state_line.h"
+#include "eventlog/event_log.h"
 #include "platform/daq/device.h"
 #include "platform/os/clock.h"
 #include "platform/ui/message_queue.h"
@@ -244,8 +245,9 @@ TEST_F(StateLineTest, AnEventLogThatCannotBeWrittenIsOnTheLineUntilItCan) {
             strokesWhileBlocked = machineStatus.strokes;
             EXPECT_TRUE(ui::test::SaveScreen("state-log-not-written.png"));
             std::filesystem::remove_all(db);
-            // The writer retries in real time.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // The writer retries in real time: wait for it, ten seconds at most.
+            for (int i = 0; i < 1000 && !eventlog::CurrentHealth().writing; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         })
         .Wait(1'000).Do([&] {
             afterwards = MakeStateLineText(machineStatus).detail;
