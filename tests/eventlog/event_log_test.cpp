@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/eventlog/log_fixture.h"
 
@@ -169,6 +171,9 @@ TEST_F(EventLogTest, AFullDiskDelaysTheLogUntilThereIsRoomAgain) {
         }
         for (int i = 0; i < 20'000; ++i) eventlog::PostStroke(MakeStroke(0, kMorningUs + i));
         const bool heldBack = !eventlog::Flush(300);
+        // The writer's first failed try, ten seconds at most.
+        for (int i = 0; i < 1000 && eventlog::CurrentHealth().writing; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const eventlog::Health full = eventlog::CurrentHealth();
         fs::remove(mount / "filler");
         const bool resumed = eventlog::Flush();
