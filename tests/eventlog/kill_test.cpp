@@ -75,6 +75,7 @@ TEST(KillTest, AKilledWriterLeavesAWholeDatabaseWithEveryCommittedStroke) {
         auto store = logtest::OpenStore(db, eventlog::Store::Access::ReadOnly);
         ASSERT_TRUE(store);
         ASSERT_EQ(store->IntegrityCheck(), "ok");
+        if (run.firstSeq == 0) continue;  // killed before its first stroke: nothing of its own
         ASSERT_GT(run.firstSeq, lastMax) << "a number handed out again after a restart";
 
         // This run's strokes: from its first number on, without a gap, at least to the last
