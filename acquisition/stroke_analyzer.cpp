@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "acquisition/constants.h"
 #include "acquisition/span_kernels.h"
@@ -31,26 +32,44 @@ int32_t WindowSum(const uint16_t* s) {
     return sum;
 }
 
+int32_t SpanMax(const uint16_t* s, int32_t n) {
+    int32_t m = 0;
+    for (int32_t i = 0; i < n; ++i) m = std::max<int32_t>(m, s[i]);
+    return m;
+}
+
 // Reads the ring relative to the peak. The peak is a ring position and offsets stay within 500 of
-// it, so one wrap either way is all RingOffset's modulo would do.
+// it, so one wrap either way is all RingOffset's modulo would do, and a stretch of offsets is at
+// most two contiguous pieces of the ring.
 struct Around {
     Around(const uint16_t* r, int32_t peakIndex)
         : ring(r), peak(RingOffset(peakIndex < 0 ? 0 : peakIndex, 0)) {}
     const uint16_t* ring;
     int32_t peak;
-    int32_t operator()(int32_t offset) const {
+    int32_t Position(int32_t offset) const {
         int32_t p = peak + offset;
         if (p < 0) {
             p += RING_SIZE;
         } else if (p >= RING_SIZE) {
             p -= RING_SIZE;
         }
-        return ring[p];
+        return p;
     }
-    double Mean(int32_t from, int32_t to) const {  // inclusive offsets
-        int64_t sum = 0;
-        for (int32_t o = from; o <= to; ++o) sum += (*this)(o);
+    int32_t operator()(int32_t offset) const { return ring[Position(offset)]; }
+    // Applies f(piece, length) to the ring pieces of offsets from..to (inclusive) and combines.
+    template <typename F, typename G>
+    int32_t Over(int32_t from, int32_t to, F f, G combine) const {
+        const int32_t p = Position(from);
+        const int32_t n = to - from + 1;
+        const int32_t head = std::min(n, RING_SIZE - p);
+        return combine(f(ring + p, head), f(ring, n - head));
+    }
+    double Mean(int32_t from, int32_t to) const {
+        const int32_t sum = Over(from, to, SpanSum, std::plus<>());
         return static_cast<double>(sum) / (to - from + 1);
+    }
+    int32_t Max(int32_t from, int32_t to) const {
+        return Over(from, to, SpanMax, [](int32_t x, int32_t y) { return std::max(x, y); });
     }
 };
 
@@ -185,9 +204,7 @@ Verdict StrokeAnalyzer::Judge(const uint16_t* ring, float sensitivity) {
 
     Verdict v;
     if (h >= 0.3) {
-        v = Verdict::Accepted;
-        for (int32_t o = 1; o <= 20; ++o)
-            if (at(-o) > peakValue) v = Verdict::Rejected;
+        v = at.Max(-20, -1) > peakValue ? Verdict::Rejected : Verdict::Accepted;
     } else {
         v = JudgeSmallSpike(ring, d);
     }

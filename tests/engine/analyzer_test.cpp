@@ -165,17 +165,24 @@ TEST(StrokeAnalyzerTest, NoisyQuietWindowRejects) {
     EXPECT_EQ(a.Judge(r.codes.data(), kS), Verdict::Rejected);
 }
 
-TEST(StrokeAnalyzerTest, PeakAtEitherRingEndUsesWindowsAcrossIt) {
-    for (int32_t peak : {0, RING_SIZE - 1}) {
+TEST(StrokeAnalyzerTest, WindowsAcrossTheRingEndReadBothSides) {
+    // One sample that must reject: in a quiet window wholly across the ring's end (peaks at
+    // either end), or on the far side of the end where it runs through a window (the quiet
+    // windows before and after the peak, and the 20 samples before it).
+    struct Case {
+        int32_t peak, offset, height;
+    };
+    for (const Case c : {Case{0, -450, 3000}, Case{RING_SIZE - 1, -450, 3000},
+                         Case{470, -460, 3000}, Case{RING_SIZE - 470, 490, 3000},
+                         Case{10, -5, 3001}}) {
         Ring r;
         StrokeAnalyzer a = Established(r);
-        AddSpike(r, peak, 3000, 60, 60);
-        a.ProcessBatch(r.codes.data(), RingOffset(peak, -1000), 1600);
-        ASSERT_EQ(a.peakIndex, peak);
-        EXPECT_EQ(a.Judge(r.codes.data(), kS), Verdict::Accepted) << peak;
-        r.at(peak - 450) = kBase + 3000;  // a disturbance inside the wrapped quiet window
-        r.at(peak - 451) = kBase + 3000;
-        EXPECT_EQ(a.Judge(r.codes.data(), kS), Verdict::Rejected) << peak;
+        AddSpike(r, c.peak, 3000, 60, 60);
+        a.ProcessBatch(r.codes.data(), RingOffset(c.peak, -1000), 1600);
+        ASSERT_EQ(a.peakIndex, c.peak);
+        EXPECT_EQ(a.Judge(r.codes.data(), kS), Verdict::Accepted) << c.peak;
+        r.at(c.peak + c.offset) = static_cast<uint16_t>(kBase + c.height);
+        EXPECT_EQ(a.Judge(r.codes.data(), kS), Verdict::Rejected) << c.peak << " " << c.offset;
     }
 }
 
