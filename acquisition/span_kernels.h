@@ -3,6 +3,7 @@
 // the processor can run is chosen once, at the first call. Every version gives the same results.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -27,5 +28,31 @@ std::string_view Name(Level level);
 uint16_t Max(const uint16_t* s, int32_t n);
 // The position of the first sample equal to v in s[0..n), n when there is none.
 int32_t Find(const uint16_t* s, int32_t n, uint16_t v);
+
+// The samples s[from..from+count) of a span: a piece of a slot window, so at most kMaxRun.
+struct Run {
+    int32_t from = 0;
+    int32_t count = 0;
+};
+inline constexpr int32_t kMaxRun = 20;
+
+struct Scanned {
+    int32_t at;      // the first position of the highest sample when it beats `above`, else -1
+    uint16_t max;    // that sample when at >= 0, else 0
+    int32_t sum[2];  // the sums of the two runs
+};
+
+namespace detail {
+using ScanKernel = Scanned (*)(const uint16_t*, int32_t, uint16_t, Run, Run);
+// The version of Scan in use. It starts as one that puts the best version here and runs it.
+extern std::atomic<ScanKernel> scan;
+}  // namespace detail
+
+// Everything the analyzer asks of a short span, in one pass: where its maximum first occurs when
+// that beats `above`, and the sums of two runs that lie within s[0..n) and hold at most kMaxRun
+// samples each. Inline, so that the analyzer's turn reaches the chosen version in one call.
+inline Scanned Scan(const uint16_t* s, int32_t n, uint16_t above, Run a, Run b) {
+    return detail::scan.load(std::memory_order_relaxed)(s, n, above, a, b);
+}
 
 }  // namespace span

@@ -25,13 +25,6 @@ int32_t SpanSum(const uint16_t* s, int32_t n) {
     return sum;
 }
 
-// A whole slot window: a fixed length the compiler turns into a few vector adds.
-int32_t WindowSum(const uint16_t* s) {
-    int32_t sum = 0;
-    for (int32_t i = 0; i < 20; ++i) sum += s[i];
-    return sum;
-}
-
 int32_t SpanMax(const uint16_t* s, int32_t n) {
     int32_t m = 0;
     for (int32_t i = 0; i < n; ++i) m = std::max<int32_t>(m, s[i]);
@@ -92,7 +85,7 @@ void StrokeAnalyzer::ClearCandidate() {
     samplesSincePeak = 0;
 }
 
-void StrokeAnalyzer::ProcessBatch(const uint16_t* ring, int32_t first, int32_t count) {
+void StrokeAnalyzer::ProcessAnyBatch(const uint16_t* ring, int32_t first, int32_t count) {
     if (count <= 0 || first < 0 || first >= RING_SIZE) return;
     count = std::min(count, RING_SIZE);
     if (!baselineEstablished) {
@@ -134,11 +127,45 @@ void StrokeAnalyzer::Establish(uint16_t s) {
     }
 }
 
+// One slot is refilled from the first 20 samples of every 100; the baseline follows only when
+// the three latest 20-sample averages agree, which keeps spikes out of it.
 void StrokeAnalyzer::TrackSpan(const uint16_t* samples, int32_t firstPosition, int32_t count) {
-    // Peak: the earliest of equal maxima wins, and only a strictly higher sample moves it.
-    const uint16_t m = span::Max(samples, count);
+    if (count > 100) {
+        TrackLongSpan(samples, firstPosition, count);
+    } else {
+        TrackShortSpan(samples, firstPosition, count);
+    }
+}
+
+void StrokeAnalyzer::TrackShortSpan(const uint16_t* samples, int32_t firstPosition,
+                                    int32_t count) {
+    // A span of up to 100 samples holds at most the rest of the current slot window at its start
+    // and the beginning of the next one at its end, and closes at most one slot.
+    const int32_t c = slotCycle;
+    const span::Run rest{0, c < 20 ? std::min(20 - c, count) : 0};
+    const int32_t next = 100 - c;
+    const span::Run start =
+        next < count ? span::Run{next, std::min(20, count - next)} : span::Run{};
+    const span::Scanned scanned = span::Scan(samples, count, peakValue, rest, start);
+    NotePeak(scanned.max, scanned.at, firstPosition, count);
+    int32_t slot = baselineSlots[activeSlot] + scanned.sum[0];
+    if (c < 20 && c + count >= 20) {
+        CloseSlot(slot);
+        slot = 0;
+    }
+    slot += scanned.sum[1];
+    if (start.count == 20) {
+        CloseSlot(slot);
+    } else {
+        baselineSlots[activeSlot] = slot;
+    }
+    slotCycle = c + count >= 100 ? c + count - 100 : c + count;
+}
+
+// Peak: the earliest of equal maxima wins, and only a strictly higher sample moves it. `at` is
+// where the span's maximum m first occurs when it beats the peak.
+void StrokeAnalyzer::NotePeak(uint16_t m, int32_t at, int32_t firstPosition, int32_t count) {
     if (m > peakValue) {
-        const int32_t at = span::Find(samples, count, m);
         haveCandidate = true;
         peakIndex = firstPosition + at;
         peakValue = m;
@@ -146,26 +173,29 @@ void StrokeAnalyzer::TrackSpan(const uint16_t* samples, int32_t firstPosition, i
     } else {
         samplesSincePeak += count;
     }
+}
+
+// A batch longer than a slot cycle: a turn that came late, or a whole ring.
+void StrokeAnalyzer::TrackLongSpan(const uint16_t* samples, int32_t firstPosition, int32_t count) {
+    const uint16_t m = span::Max(samples, count);
+    NotePeak(m, m > peakValue ? span::Find(samples, count, m) : -1, firstPosition, count);
     AddToSlots(samples, count);
 }
 
-// One slot is refilled from the first 20 samples of every 100; the baseline follows only when
-// the three latest 20-sample averages agree, which keeps spikes out of it.
+// The slot cycle walked piece by piece, for a span that may hold several windows.
 void StrokeAnalyzer::AddToSlots(const uint16_t* samples, int32_t count) {
-    // Most batches lie wholly between two slot windows.
-    if (slotCycle >= 20 && slotCycle + count < 100) {
-        slotCycle += count;
-        return;
-    }
     int32_t i = 0;
     while (i < count) {
         if (slotCycle < 20) {
             const int32_t n = std::min(20 - slotCycle, count - i);
-            // A run loop's batch usually holds a whole window.
-            baselineSlots[activeSlot] += n == 20 ? WindowSum(samples + i) : SpanSum(samples + i, n);
+            const int32_t sum = baselineSlots[activeSlot] + SpanSum(samples + i, n);
             slotCycle += n;
             i += n;
-            if (slotCycle == 20) CloseSlot();
+            if (slotCycle == 20) {
+                CloseSlot(sum);
+            } else {
+                baselineSlots[activeSlot] = sum;
+            }
         } else {
             const int32_t n = std::min(100 - slotCycle, count - i);
             slotCycle += n;
@@ -175,12 +205,17 @@ void StrokeAnalyzer::AddToSlots(const uint16_t* samples, int32_t count) {
     }
 }
 
-void StrokeAnalyzer::CloseSlot() {
+void StrokeAnalyzer::CloseSlot(int32_t sum) {
     int32_t* sl = baselineSlots;
-    sl[activeSlot] /= 20;
-    if (std::abs(sl[0] - sl[1]) < 60 && std::abs(sl[1] - sl[2]) < 60 &&
-        std::abs(sl[0] - sl[2]) < 60)
-        baseline = (sl[0] + sl[1] + sl[2]) / 3;
+    const int32_t average = sum / 20;
+    // The slots are read as they were, not back through the store of the average.
+    const int32_t a = activeSlot == 0 ? average : sl[0];
+    const int32_t b = activeSlot == 1 ? average : sl[1];
+    const int32_t c = activeSlot == 2 ? average : sl[2];
+    // One branch for the three agreements: they differ only around a stroke.
+    if ((std::abs(a - b) < 60) & (std::abs(b - c) < 60) & (std::abs(a - c) < 60))
+        baseline = (a + b + c) / 3;
+    sl[activeSlot] = average;
     activeSlot = activeSlot == 2 ? 0 : activeSlot + 1;
     sl[activeSlot] = 0;
 }

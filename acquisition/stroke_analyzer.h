@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "acquisition/constants.h"
+
 enum class Verdict { Rejected, Vibration, Accepted };
 
 struct StrokeAnalyzer {
@@ -36,7 +38,15 @@ struct StrokeAnalyzer {
 
     void Reset();
     // The run loop's batch: `count` samples from ring position `first`, around the ring.
-    void ProcessBatch(const uint16_t* ring, int32_t first, int32_t count);
+    void ProcessBatch(const uint16_t* ring, int32_t first, int32_t count) {
+        // A turn's usual batch, short and short of the ring's end, costs one call here.
+        if (baselineEstablished && count > 0 && count <= 100 && first >= 0 &&
+            count <= RING_SIZE - first) {
+            TrackShortSpan(ring + first, first, count);
+        } else {
+            ProcessAnyBatch(ring, first, count);
+        }
+    }
     bool CandidateDue() const { return haveCandidate && samplesSincePeak >= 500; }
     // Judges the candidate's shape with sensitivity S (V/mm); sets peakHeightVolts, and the
     // vibration fields when the verdict is Vibration.
@@ -44,10 +54,15 @@ struct StrokeAnalyzer {
     void ClearCandidate();
 
 private:
+    void ProcessAnyBatch(const uint16_t* ring, int32_t first, int32_t count);
     void Establish(uint16_t s);
     void TrackSpan(const uint16_t* samples, int32_t firstPosition, int32_t count);
+    void TrackShortSpan(const uint16_t* samples, int32_t firstPosition, int32_t count);
+    void TrackLongSpan(const uint16_t* samples, int32_t firstPosition, int32_t count);
+    void NotePeak(uint16_t m, int32_t at, int32_t firstPosition, int32_t count);
     void AddToSlots(const uint16_t* samples, int32_t count);
-    void CloseSlot();  // the active slot's 20 samples are in: average, compare, move on
+    // The active slot's 20 samples add up to `sum`: average, compare, move on.
+    void CloseSlot(int32_t sum);
     Verdict JudgeSmallSpike(const uint16_t* ring, int32_t d) const;
 };
 

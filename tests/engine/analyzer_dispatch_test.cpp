@@ -61,6 +61,46 @@ TEST(AnalyzerDispatch, MaximaAndFirstPositionsAgreeForEveryLengthAndPlace) {
     }
 }
 
+// A short span's scan: the first maximum when it beats the peak (strictly), and two runs' sums,
+// for spans short enough to fall back to a narrower version and long enough to use every vector.
+TEST(AnalyzerDispatch, ScansAgreeForEveryLengthPlaceAndRun) {
+    if (FasterLevels().empty()) GTEST_SKIP() << "this processor runs only the baseline";
+    std::mt19937 random(11);
+    std::vector<uint16_t> data(100);
+    auto run = [&](int32_t n) {
+        const auto count = static_cast<int32_t>(random() % (std::min(n, span::kMaxRun) + 1));
+        return span::Run{static_cast<int32_t>(random() % (n - count + 1)), count};
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const uint16_t spread = round % 2 ? 4 : 65535;
+        for (uint16_t& d : data) d = static_cast<uint16_t>(65535 - random() % (spread + 1u));
+        const auto n = static_cast<int32_t>(random() % 101);
+        // A buffer of the span's own size, so that the sanitizers see any read outside it.
+        const std::vector<uint16_t> exact(data.begin(), data.begin() + n);
+        const uint16_t* s = exact.data();
+        const span::Run a = run(n), b = run(n);
+        KernelsUsed base(span::Level::Baseline);
+        const uint16_t max = span::Max(s, n);
+        // Below the maximum, at it (no sample beats it), and at a random level.
+        for (const uint16_t above : {static_cast<uint16_t>(max - 1), max,
+                                     static_cast<uint16_t>(random())}) {
+            const span::Scanned expected = span::Scan(s, n, above, a, b);
+            ASSERT_EQ(expected.at, max > above ? span::Find(s, n, max) : -1);
+            for (span::Level l : FasterLevels()) {
+                KernelsUsed used(l);
+                SCOPED_TRACE(std::string(span::Name(l)) + ", n " + std::to_string(n) + ", runs " +
+                             std::to_string(a.from) + "+" + std::to_string(a.count) + " and " +
+                             std::to_string(b.from) + "+" + std::to_string(b.count));
+                const span::Scanned got = span::Scan(s, n, above, a, b);
+                ASSERT_EQ(got.at, expected.at);
+                ASSERT_EQ(got.max, expected.max);
+                ASSERT_EQ(got.sum[0], expected.sum[0]);
+                ASSERT_EQ(got.sum[1], expected.sum[1]);
+            }
+        }
+    }
+}
+
 // What the analyzer decided, in order, with the floats by their bits.
 struct Trace {
     std::vector<int64_t> events;
@@ -73,10 +113,13 @@ struct Trace {
     friend bool operator==(const Trace&, const Trace&) = default;
 };
 
-// The signal through a ring as the run loop hands it over: batches of `batch` samples, or of random
-// sizes up to 1000 when batch is 0, each candidate judged once 500 samples followed it.
-// With `singly`, an established analyzer takes each batch a sample at a time: no span then
-// holds a whole slot window, so the slots are filled by their general walk.
+// Batch sizes: every batch `batch` samples, or random sizes up to 1000 when batch is 0, or up to
+// 100 (the analyzer's short spans, in every phase of the slot cycle) when it is kShortBatches.
+constexpr int32_t kShortBatches = -1;
+
+// The signal through a ring as the run loop hands it over, each candidate judged once 500 samples
+// followed it.
+// With `singly`, an established analyzer takes each batch a sample at a time.
 Trace Analyse(const std::vector<uint16_t>& signal, int32_t batch, uint32_t seed,
               bool singly = false) {
     std::vector<uint16_t> ring(RING_SIZE);
@@ -86,8 +129,9 @@ Trace Analyse(const std::vector<uint16_t>& signal, int32_t batch, uint32_t seed,
     Trace trace;
     int32_t position = 0;
     for (size_t done = 0; done < signal.size();) {
+        const uint32_t upTo = batch == kShortBatches ? 100 : 1000;
         const auto n = static_cast<int32_t>(std::min<size_t>(
-            batch > 0 ? batch : 1 + random() % 1000, signal.size() - done));
+            batch > 0 ? batch : 1 + random() % upTo, signal.size() - done));
         for (int32_t i = 0; i < n; ++i) ring[RingOffset(position, i)] = signal[done + i];
         if (singly && a.baselineEstablished) {
             for (int32_t i = 0; i < n; ++i) a.ProcessBatch(ring.data(), RingOffset(position, i), 1);
@@ -107,14 +151,14 @@ Trace Analyse(const std::vector<uint16_t>& signal, int32_t batch, uint32_t seed,
 }
 
 void ExpectSameStrokes(const std::vector<uint16_t>& signal, const std::string& what) {
-    for (const int32_t batch : {100, 0}) {
+    for (const int32_t batch : {100, 0, kShortBatches}) {
         KernelsUsed base(span::Level::Baseline);
         const Trace expected = Analyse(signal, batch, 3);
         ASSERT_GT(expected.events.size(), 5u) << what << ": nothing was judged";
         for (span::Level l : FasterLevels()) {
             KernelsUsed used(l);
             EXPECT_TRUE(Analyse(signal, batch, 3) == expected)
-                << what << ", " << span::Name(l) << ", batches of " << (batch ? batch : -1);
+                << what << ", " << span::Name(l) << ", batches of " << batch;
         }
     }
 }
@@ -151,8 +195,9 @@ TEST(AnalyzerDispatch, LongRandomSignalsGiveTheSameStrokes) {
     }
 }
 
-// A batch whose span holds a whole slot window sums it in one go; a sample at a time must give
-// the same baselines, and so the same strokes.
+// A span of up to 100 samples takes its pieces of the slot windows in one go and a longer one walks
+// the cycle; a sample at a time must give the same baselines, and so the same strokes, as batches
+// of every size.
 TEST(AnalyzerSlots, WholeWindowsAndSingleSamplesGiveTheSameStrokes) {
     std::string error;
     auto sim = daq::Simulator::Create({"steady", 11, 2.6}, &error);
@@ -162,11 +207,10 @@ TEST(AnalyzerSlots, WholeWindowsAndSingleSamplesGiveTheSameStrokes) {
     // A rest level that wanders, so that the baseline follows it slot by slot.
     for (size_t i = 0; i < signal.size(); ++i)
         signal[i] = static_cast<uint16_t>(signal[i] + (i / 7000) % 90);
-    for (const int32_t batch : {100, 20, 137, 0}) {
+    for (const int32_t batch : {100, 20, 137, 0, kShortBatches}) {
         const Trace whole = Analyse(signal, batch, 5);
         ASSERT_GT(whole.events.size(), 50u) << "nothing was judged";
-        EXPECT_TRUE(Analyse(signal, batch, 5, /*singly=*/true) == whole)
-            << "batches of " << (batch ? batch : -1);
+        EXPECT_TRUE(Analyse(signal, batch, 5, /*singly=*/true) == whole) << "batches of " << batch;
     }
 }
 
