@@ -148,16 +148,14 @@ void StrokeAnalyzer::TrackShortSpan(const uint16_t* samples, int32_t firstPositi
         next < count ? span::Run{next, std::min(20, count - next)} : span::Run{};
     const span::Scanned scanned = span::Scan(samples, count, peakValue, rest, start);
     NotePeak(scanned.max, scanned.at, firstPosition, count);
-    int32_t slot = baselineSlots[activeSlot] + scanned.sum[0];
-    if (c < 20 && c + count >= 20) {
-        CloseSlot(slot);
-        slot = 0;
-    }
-    slot += scanned.sum[1];
-    if (start.count == 20) {
-        CloseSlot(slot);
+    const int32_t slot = baselineSlots[activeSlot] + scanned.sum[0];
+    const bool restCloses = c < 20 && c + count >= 20;
+    if (restCloses || start.count == 20) {
+        // The new slot starts with the next window's samples when the rest closed the old one.
+        CloseSlot(restCloses ? slot : slot + scanned.sum[1]);
+        baselineSlots[activeSlot] = restCloses ? scanned.sum[1] : 0;
     } else {
-        baselineSlots[activeSlot] = slot;
+        baselineSlots[activeSlot] = slot + scanned.sum[1];
     }
     slotCycle = c + count >= 100 ? c + count - 100 : c + count;
 }
