@@ -1,10 +1,14 @@
 // The stroke analyzer's throughput on one core, over a 60-second simulated recording, beside two
 // references over the same samples: a naive scalar loop doing the tracking's work a sample at a
 // time, and a plain sum, which runs at about the speed of the memory. Compare items_per_second; run
-// with --benchmark_filter=Analyzer|Naive|PlainSum to see the three in one run.
+// with --benchmark_filter='AnalyzeRecording|NaiveLoop|PlainSum' to see the three in one run. On a
+// shared machine a burst of other work can land on one benchmark and not the next, so the
+// analyzer also times a plain sum between its own passes: its counter of_plain_sum is the
+// analyzer's speed as a fraction of that sum's, both taken in the same moments.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +31,13 @@ const std::vector<uint16_t>& SixtySeconds() {
     return codes;
 }
 
+// The floor: every sample read once and added up.
+uint64_t Sum(const std::vector<uint16_t>& rec, size_t n) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += rec[i];
+    return sum;
+}
+
 // The analyzer as the run loop drives it: batches of 100 samples (one 10 ms turn), and a
 // candidate judged once 500 samples have followed it. The recording is read in place as a
 // series of rings, so that the figure is the analyzer's and not the board's copying; a stroke
@@ -38,9 +49,13 @@ void AnalyzeRecording(benchmark::State& state, span::Level level) {
         return;
     }
     const std::vector<uint16_t>& rec = SixtySeconds();
+    const size_t samples = rec.size() / RING_SIZE * RING_SIZE;
     constexpr int32_t kBatch = 100;
     int64_t strokes = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration analyzing{}, summing{};
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         StrokeAnalyzer a;
         a.Reset();
         for (size_t ring = 0; ring + RING_SIZE <= rec.size(); ring += RING_SIZE) {
@@ -54,11 +69,19 @@ void AnalyzeRecording(benchmark::State& state, span::Level level) {
             }
         }
         benchmark::DoNotOptimize(a.baseline);
+        const Clock::time_point analyzed = Clock::now();
+        state.PauseTiming();
+        const Clock::time_point sumStart = Clock::now();
+        benchmark::DoNotOptimize(Sum(rec, samples));
+        summing += Clock::now() - sumStart;
+        analyzing += analyzed - start;
+        state.ResumeTiming();
     }
     span::Use(span::Best());
-    const auto samples = static_cast<int64_t>(rec.size() / RING_SIZE * RING_SIZE);
-    state.SetItemsProcessed(state.iterations() * samples);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples));
     state.counters["strokes"] = benchmark::Counter(double(strokes) / double(state.iterations()));
+    state.counters["of_plain_sum"] = std::chrono::duration<double>(summing).count() /
+                                     std::chrono::duration<double>(analyzing).count();
 }
 
 // The tracking's work written plainly: each sample read through the ring's modulo, compared with
@@ -86,15 +109,10 @@ void NaiveLoop(benchmark::State& state) {
                             static_cast<int64_t>(rec.size() / RING_SIZE * RING_SIZE));
 }
 
-// The floor: every sample read once and added up.
 void PlainSum(benchmark::State& state) {
     const std::vector<uint16_t>& rec = SixtySeconds();
     const size_t n = rec.size() / RING_SIZE * RING_SIZE;
-    for (auto _ : state) {
-        uint64_t sum = 0;
-        for (size_t i = 0; i < n; ++i) sum += rec[i];
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(Sum(rec, n));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
 }
 
