@@ -152,7 +152,10 @@ __attribute__((target("sse4.1"))) Scanned ScanSse41(const uint16_t* s, int32_t n
         scanned.max = HorizontalMax(m);
         scanned.at = FirstOf8(s, n, scanned.max);
     }
-    RunSums(RunLanes8(s, n, a), RunLanes8(s, n, b), a, b, scanned.sum);
+    // A run is often empty: a turn that starts after a window holds only the next one's start.
+    const __m128i none = _mm_setzero_si128();
+    RunSums(a.count ? RunLanes8(s, n, a) : none, b.count ? RunLanes8(s, n, b) : none, a, b,
+            scanned.sum);
     return scanned;
 }
 
@@ -163,7 +166,7 @@ __attribute__((target("avx2"))) OVERTRAVEL_INLINE __m256i Load16(const uint16_t*
 }
 
 // Needs n >= 16.
-__attribute__((target("avx2"))) OVERTRAVEL_INLINE __m128i MaxLanes16(const uint16_t* s,
+__attribute__((target("avx2"))) OVERTRAVEL_INLINE __m256i MaxLanes16(const uint16_t* s,
                                                                    int32_t n) {
     __m256i a = Load16(s), b = a;
     int32_t i = 16;
@@ -176,8 +179,17 @@ __attribute__((target("avx2"))) OVERTRAVEL_INLINE __m128i MaxLanes16(const uint1
         i += 16;
     }
     if (i < n) b = _mm256_max_epu16(b, Load16(s + n - 16));
-    const __m256i m = _mm256_max_epu16(a, b);
-    return _mm_max_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+    return _mm256_max_epu16(a, b);
+}
+
+__attribute__((target("avx2"))) OVERTRAVEL_INLINE uint16_t HorizontalMax(__m256i m) {
+    return HorizontalMax(
+        _mm_max_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1)));
+}
+
+__attribute__((target("avx2"))) OVERTRAVEL_INLINE bool AnyAbove(__m256i v, uint16_t t) {
+    const __m256i top = _mm256_set1_epi16(static_cast<int16_t>(t));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_max_epu16(v, top), top)) != -1;
 }
 
 // Needs n >= 32: two vectors from within the span hold any run of up to 20.
@@ -234,12 +246,14 @@ __attribute__((target("avx2"))) Scanned ScanAvx2(const uint16_t* s, int32_t n, u
                                                  Run a, Run b) {
     if (n < 32) return ScanSse41(s, n, above, a, b);
     Scanned scanned{-1, 0, {0, 0}};
-    const __m128i m = MaxLanes16(s, n);
+    const __m256i m = MaxLanes16(s, n);
     if (AnyAbove(m, above)) {
         scanned.max = HorizontalMax(m);
         scanned.at = FirstOf16(s, n, scanned.max);
     }
-    RunSums(RunLanes16(s, n, a), RunLanes16(s, n, b), a, b, scanned.sum);
+    const __m128i none = _mm_setzero_si128();
+    RunSums(a.count ? RunLanes16(s, n, a) : none, b.count ? RunLanes16(s, n, b) : none, a, b,
+            scanned.sum);
     return scanned;
 }
 
