@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +27,9 @@ inline std::filesystem::path OutputFolder() {
 // A file of that name in GoogleTest's temporary folder, for what a test writes only to read it
 // back.
 inline std::string TempFile(const std::string& name) {
-    return (std::filesystem::path(testing::TempDir()) / name).string();
+    // The process in the name: test runs side by side share the temporary folder.
+    return (std::filesystem::path(testing::TempDir()) / (std::to_string(::getpid()) + "-" + name))
+        .string();
 }
 
 // What a shell command prints on its standard output; empty when it cannot be run.
