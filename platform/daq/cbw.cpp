@@ -57,7 +57,8 @@ int cbGetIOStatus(int board, int16_t* status, int32_t* count, int32_t* index, in
     if (board != 0) return BADBOARD;
     if (function != AIFUNCTION) return BADFUNCTION;
     if (!status || !count || !index) return BADARGUMENT;
-    const daq::ScanStatus s = daq::BoardZero().Poll();
+    daq::ScanStatus s;
+    daq::BoardZero().Poll(s);
     *status = s.status;
     *count = s.count;
     *index = s.index;

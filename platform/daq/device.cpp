@@ -36,6 +36,8 @@ void Device::Reset(std::unique_ptr<Board> board) {
     bitWrites_.clear();
     last_ = ScanStatus{};
     lastPolled_ = 0;
+    positionTotal_ = 0;
+    position_ = 0;
     deliveryBlock_ = 1;
 }
 
@@ -90,6 +92,8 @@ void Device::StartContinuous(uint16_t* ring, int32_t ringSize) {
     stalled_ = false;
     ringSize_ = static_cast<size_t>(ringSize);
     lastPolled_ = 0;
+    positionTotal_ = 0;
+    position_ = 0;
     last_ = ScanStatus{};
     const std::span<uint16_t> span(ring, ringSize_);
     // A real board streams on its own; the others are paced by the clock.
@@ -113,11 +117,13 @@ void Device::StopScan() {
     stalled_ = false;
 }
 
-ScanStatus Device::StatusOf(bool ended, uint64_t total) const {
+// `position` is the total's place in the ring, total mod the ring size.
+ScanStatus Device::StatusOf(bool ended, uint64_t total, size_t position) const {
     ScanStatus s;
     s.status = ended ? SCAN_IDLE : SCAN_RUNNING;
     s.count = PublishedCount(total);
-    s.index = total == 0 ? 0 : static_cast<int32_t>((total - 1) % ringSize_);
+    // The newest sample, total - 1, sits one place before it.
+    s.index = total == 0 ? 0 : static_cast<int32_t>(position == 0 ? ringSize_ - 1 : position - 1);
     return s;
 }
 
@@ -125,17 +131,32 @@ ScanStatus Device::Snapshot() const {
     if (!scan_) return last_;
     // Ended first: once it is set, the total is final.
     const bool ended = scan_->Ended();
-    return StatusOf(ended, scan_->Total());
+    const uint64_t total = scan_->Total();
+    return StatusOf(ended, total, static_cast<size_t>(total % ringSize_));
 }
 
-ScanStatus Device::Poll() {
-    if (!scan_) return last_;
+size_t Device::RingPositionOf(uint64_t total) {
+    if (total < positionTotal_ || total - positionTotal_ >= ringSize_) {
+        position_ = static_cast<size_t>(total % ringSize_);
+    } else {
+        position_ += static_cast<size_t>(total - positionTotal_);
+        if (position_ >= ringSize_) position_ -= ringSize_;
+    }
+    positionTotal_ = total;
+    return position_;
+}
+
+void Device::Poll(ScanStatus& out) {
+    if (!scan_) {
+        out = last_;
+        return;
+    }
     scan_->CatchUp();
     const bool ended = scan_->Ended();
     const uint64_t total = scan_->Total();
     if (!ended && total == lastPolled_) os::Clock::AdvanceUs(kIdlePollCostUs);
     lastPolled_ = total;
-    return StatusOf(ended, total);
+    out = StatusOf(ended, total, RingPositionOf(total));
 }
 
 // ---- Digital port ---------------------------------------------------------------------------

@@ -86,7 +86,14 @@ public:
     bool ScanRunning() const { return scan_ != nullptr; }
     // Scans publish their samples this many at a time (scan.h); 1 until Reset says otherwise.
     void SetDeliveryBlock(uint32_t samples);
-    ScanStatus Poll();
+    ScanStatus Poll() {
+        ScanStatus s;
+        Poll(s);
+        return s;
+    }
+    // The same into `out`, for the library's status call: a 12-byte status returned by value
+    // goes through the stack in a way that stalls the processor on every turn.
+    void Poll(ScanStatus& out);
     uint64_t SamplesWritten() const { return scan_ ? scan_->Total() : 0; }
 
     // ---- Digital port ----
@@ -102,14 +109,19 @@ public:
     void Reset(std::unique_ptr<Board> board);
 
 private:
-    ScanStatus StatusOf(bool ended, uint64_t total) const;
+    ScanStatus StatusOf(bool ended, uint64_t total, size_t position) const;
     ScanStatus Snapshot() const;
+    // The ring position of a total, moved on from the last one found: a poll comes every turn,
+    // and a 64-bit modulo each time costs more than the rest of the poll.
+    size_t RingPositionOf(uint64_t total);
 
     std::unique_ptr<Board> board_;
     std::unique_ptr<RingScan> scan_;
     size_t ringSize_ = 1;
     ScanStatus last_;           // what a poll reports once the scan has stopped
     uint64_t lastPolled_ = 0;   // the total the previous poll saw
+    uint64_t positionTotal_ = 0;  // a total and its ring position, total mod the ring size
+    size_t position_ = 0;
     uint32_t deliveryBlock_ = 1;
     bool unplugged_ = false;
     bool stalled_ = false;

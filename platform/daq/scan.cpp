@@ -60,21 +60,32 @@ void Scan::Pump(int64_t nowUs) {
     const int64_t elapsed = std::max<int64_t>(nowUs - startUs_, 0);
     const auto due = static_cast<uint64_t>(elapsed / kMicrosecondsPerSample);
     // Each block fills the ring from the producer's position up to the ring's end at most;
-    // a block that comes back short means the signal has ended.
+    // a block that comes back short means the signal has ended. Positions are moved on rather
+    // than taken modulo: a pump comes every turn, and its 64-bit divisions cost more than the
+    // rest of it.
     while (produced_ < due) {
-        const size_t at = produced_ % ring_.size();
         const auto want =
-            static_cast<size_t>(std::min<uint64_t>(due - produced_, ring_.size() - at));
-        const size_t got = board_.Read(ring_.subspan(at, want));
+            static_cast<size_t>(std::min<uint64_t>(due - produced_, ring_.size() - at_));
+        const size_t got = board_.Read(ring_.subspan(at_, want));
         produced_ += got;
+        at_ += got;
+        if (at_ == ring_.size()) at_ = 0;
         if (got < want) {
             total_.store(produced_, std::memory_order_release);
             ended_.store(true, std::memory_order_release);
             return;
         }
         const uint64_t block = block_.load(std::memory_order_relaxed);
+        if (block != blockSeen_) {
+            blockSeen_ = block;
+            intoBlock_ = produced_ % block;
+        } else {
+            intoBlock_ += got;
+            if (intoBlock_ >= 2 * block) intoBlock_ %= block;
+            if (intoBlock_ >= block) intoBlock_ -= block;
+        }
         // Never back: a block made larger mid-scan waits for its first whole block.
-        const uint64_t deliverable = produced_ - produced_ % block;
+        const uint64_t deliverable = produced_ - intoBlock_;
         if (deliverable > total_.load(std::memory_order_relaxed)) {
             total_.store(deliverable, std::memory_order_release);
         }

@@ -66,6 +66,9 @@ private:
     std::span<uint16_t> ring_;
     const int64_t startUs_;
     uint64_t produced_ = 0;  // the producer's own count; total_ publishes it
+    size_t at_ = 0;          // its ring position, produced_ mod the ring size
+    uint64_t blockSeen_ = 0;  // the delivery block the producer last used
+    uint64_t intoBlock_ = 0;  // produced_ mod blockSeen_
     std::atomic<uint64_t> total_{0};
     std::atomic<bool> ended_{false};
     std::atomic<bool> frozen_{false};

@@ -173,6 +173,41 @@ TEST_F(BoardZeroTest, ABoardDeliveringInBlocksPublishesWholeBlocks) {
     }
 }
 
+// The poll and the producer keep their ring positions and their place in a block by counting
+// on from the last ones; whatever the steps and block sizes, they agree with the total.
+TEST_F(BoardZeroTest, CountAndIndexFollowTheTotalAcrossBlockChangesAndLongGaps) {
+    const struct {
+        const char* what;
+        int64_t advanceUs;
+        uint32_t block;
+    } steps[] = {
+        {"a sample", 100, 1},
+        {"half a sample", 50, 1},
+        {"a turn in blocks of 100", 10000, 100},
+        {"a block made larger waits for its first whole one", 10000, 64},
+        {"to the ring's end", 1587200 - 20150, 64},
+        {"exactly one ring", 1587200, 1},
+        {"one ring less a sample", 1587100, 7},
+        {"three rings and seven samples", 3 * 1587200 + 700, 1000},
+        {"a block made smaller", 30000, 3},
+        {"a block of the whole ring", 2 * 1587200 + 12300, static_cast<uint32_t>(kRing)},
+        {"single samples again", 900, 1},
+    };
+    ASSERT_EQ(Start(), NOERRORS);
+    const int64_t startUs = os::Clock::NowUs();
+    uint64_t published = 0;
+    for (const auto& step : steps) {
+        Board().SetDeliveryBlock(step.block);
+        os::Clock::AdvanceUs(step.advanceUs);
+        const auto due = static_cast<uint64_t>((os::Clock::NowUs() - startUs) / 100);
+        published = std::max(published, due - due % step.block);
+        const daq::ScanStatus s = Status();
+        EXPECT_EQ(s.count, daq::PublishedCount(published)) << step.what;
+        EXPECT_EQ(s.index, published == 0 ? 0 : static_cast<int32_t>((published - 1) % kRing))
+            << step.what;
+    }
+}
+
 TEST_F(BoardZeroTest, StalledScanStaysRunningAndCountsNoMore) {
     ASSERT_EQ(Start(), NOERRORS);
     Sleep(100);
