@@ -54,7 +54,8 @@ public:
     virtual gdi::Size ScreenSize() const = 0;
     // False when nothing outside the process can ever produce input (offscreen).
     virtual bool HasInputSource() const = 0;
-    // False when presenting does nothing, so the screen need not be composed for it.
+    // False when presenting does nothing, so the screen need not be composed for it. It holds
+    // for the backend's life: the window system asks once.
     virtual bool WantsPresent() const = 0;
     // Shows the screen. `changed` covers every pixel that differs from what the last call
     // showed (the whole screen on the first call and after an Expose); nothing else need be

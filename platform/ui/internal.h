@@ -89,6 +89,7 @@ struct System {
     gdi::DirtyRegion damage;               // screen pixels that differ from it
     uint64_t collectedGeneration = UINT64_MAX;  // gdi::DirtyRegion::Generation() when collected
     bool exposed = true;
+    bool wantsPresent = false;  // the backend's, asked once: it holds for the backend's life
     int64_t lastPresentUs = INT64_MIN / 2;
     unsigned mods = 0;
     int64_t lastInputUs = 0;  // the clock when the user last pressed, moved or typed
@@ -102,9 +103,15 @@ struct System {
     std::unique_ptr<CWnd> keyboard;
 };
 
-System& Sys();
-bool Ready();
+// Inline: the run loop reaches the window system several times a turn.
+extern System* g_system;
 [[noreturn]] void Fatal(const std::string& message);
+[[noreturn]] void NotStarted();
+inline System& Sys() {
+    if (!g_system) [[unlikely]] NotStarted();
+    return *g_system;
+}
+inline bool Ready() { return g_system != nullptr; }
 
 // ---- Geometry ----
 CRect ClientInsets(const CWnd* top);    // left, top, right, bottom thickness of the frame
@@ -138,8 +145,16 @@ void ComposeWindow(gdi::Surface& target, const CWnd* top, CPoint origin);
 // Adds what was drawn on the shown windows' surfaces to the damage, on the screen.
 void CollectSurfaceDamage();
 // At most 60 times a second: composes the damaged parts of the screen and presents them. With
-// no damage it does nothing at all.
-void MaybePresent(bool force);
+// no damage it does nothing at all; a backend that wants no presentation only forgets the damage.
+void PresentDamage(bool force);
+inline void MaybePresent(bool force) {
+    System& s = Sys();
+    if (s.wantsPresent) {
+        PresentDamage(force);
+    } else {
+        s.damage.Clear();
+    }
+}
 void DrawCaption(CWnd* top);
 
 // ---- Input ----

@@ -13,8 +13,9 @@
 
 namespace ui::detail {
 
-namespace {
 System* g_system = nullptr;
+
+namespace {
 
 constexpr int64_t kFrameUs = 16667;  // presentation stays within 60 frames a second
 
@@ -94,12 +95,7 @@ void ComposeFrame(gdi::Surface& target, const CWnd* top, CPoint origin, const CR
 
 }  // namespace
 
-System& Sys() {
-    if (!g_system) Fatal("the window system is used before ui::Start");
-    return *g_system;
-}
-
-bool Ready() { return g_system != nullptr; }
+void NotStarted() { Fatal("the window system is used before ui::Start"); }
 
 void Fatal(const std::string& message) {
     std::fprintf(stderr, "ui: %s\n", message.c_str());
@@ -433,10 +429,11 @@ void CollectSurfaceDamage() {
     s.collectedGeneration = gdi::DirtyRegion::Generation();
 }
 
-void MaybePresent(bool force) {
+void PresentDamage(bool force) {
     System& s = Sys();
-    if (!s.backend->WantsPresent()) {
-        s.damage.Clear();
+    // Most turns draw nothing: then there is no clock to read and nothing to look at.
+    if (!force && !s.exposed && s.damage.IsEmpty() &&
+        gdi::DirtyRegion::Generation() == s.collectedGeneration) {
         return;
     }
     const int64_t now = os::Clock::NowUs();
@@ -473,6 +470,7 @@ void Start(std::unique_ptr<backend::Backend> b) {
     g_system = new System;
     System& s = *g_system;
     s.screenSize = b->ScreenSize();
+    s.wantsPresent = b->WantsPresent();
     s.backend = std::move(b);
     s.screen = std::make_unique<gdi::Surface>(s.screenSize.cx, s.screenSize.cy, kDesktop);
 }

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <span>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "platform/os/clock.h"
@@ -231,6 +233,45 @@ TEST_F(Presenting, WhatIsPresentedAddsUpToTheScreen) {
         Frames(50);
         EXPECT_TRUE(SameImage(log->shown, ui::CaptureScreen())) << "after: " << step.what;
     }
+}
+
+// Counts how often the window system asks whether presenting is wanted.
+class AskCounting final : public backend::Backend {
+public:
+    explicit AskCounting(std::unique_ptr<backend::Backend> inner) : inner_(std::move(inner)) {}
+    std::string_view Name() const override { return inner_->Name(); }
+    gdi::Size ScreenSize() const override { return inner_->ScreenSize(); }
+    bool HasInputSource() const override { return inner_->HasInputSource(); }
+    bool WantsPresent() const override {
+        ++asks;
+        return inner_->WantsPresent();
+    }
+    void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
+        inner_->Present(screen, changed);
+    }
+    bool PollEvent(backend::InputEvent& e) override { return inner_->PollEvent(e); }
+    void WaitEvent(int timeoutMs) override { inner_->WaitEvent(timeoutMs); }
+
+    mutable int asks = 0;
+
+private:
+    std::unique_ptr<backend::Backend> inner_;
+};
+
+// Whether a backend wants frames holds for its life: it is asked once, not on every turn.
+TEST_F(Presenting, TheBackendIsAskedOnceWhetherItWantsFrames) {
+    auto counting = std::make_unique<AskCounting>(backend::CreateOffscreen({640, 480}, log));
+    const AskCounting& asked = *counting;
+    ui::Start(std::move(counting));
+    Plain w;
+    w.Make({0, 0, 640, 480});
+    CClientDC dc(&w);
+    for (int i = 0; i < 50; ++i) {
+        dc.SetPixel(i, 10, kBlue);
+        ui::test::AdvanceMs(10);
+    }
+    EXPECT_EQ(asked.asks, 1);
+    EXPECT_GE(log->presents, 25) << "it still presents every frame that changed";
 }
 
 }  // namespace
