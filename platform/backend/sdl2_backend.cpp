@@ -19,7 +19,10 @@
 
 namespace backend {
 
-int DisplayConnectionFd(SDL_Window* window);  // sdl2_display_fd.cpp
+// sdl2_display_fd.cpp
+void* DisplayConnection(SDL_Window* window);
+int DisplayConnectionFd(void* display);
+bool DisplayHoldsEvents(void* display);
 
 namespace {
 
@@ -112,7 +115,8 @@ public:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (!SDL_GetWindowSurface(window_)) return Failure("cannot reach the window's pixels");
         SDL_StartTextInput();
-        displayFd_ = DisplayConnectionFd(window_);
+        display_ = DisplayConnection(window_);
+        if (display_) displayFd_ = DisplayConnectionFd(display_);
         return {};
     }
 
@@ -124,7 +128,6 @@ public:
     // The window's pixels are asked for on every call: a resize replaces them (and reports an
     // expose, after which the whole screen comes).
     void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
-        pumpAfterPresent_ = true;
         SDL_Surface* win = SDL_GetWindowSurface(window_);
         if (!win) return;
         if (fit_.Screen() != size_ || fit_.Window() != gdi::Size{win->w, win->h}) {
@@ -152,33 +155,44 @@ public:
     }
 
     bool PollEvent(InputEvent& out) override {
+        if (TakeQueued(out)) return true;
+        if (!PumpDue()) return false;
+        SDL_PumpEvents();
+        lastPumpMs_ = SDL_GetTicks64();
+        sdlQueued_ = true;
+        return TakeQueued(out);
+    }
+
+    void WaitEvent(int timeoutMs) override {
+        SDL_WaitEventTimeout(nullptr, std::max(0, timeoutMs));  // which pumps
+        sdlQueued_ = true;
+    }
+
+private:
+    // SDL's queue fills only when it is pumped, so once it is found empty it is not asked
+    // again (each ask takes its lock) until the next pump.
+    bool TakeQueued(InputEvent& out) {
+        if (!sdlQueued_) return false;
         SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
             if (Translate(e, out)) return true;
         }
-        if (!PumpDue()) return false;
-        SDL_PumpEvents();
-        lastPumpMs_ = SDL_GetTicks64();
-        pumpAfterPresent_ = false;
-        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-            if (Translate(e, out)) return true;
-        }
+        sdlQueued_ = false;
         return false;
     }
 
-    void WaitEvent(int timeoutMs) override {
-        SDL_WaitEventTimeout(nullptr, std::max(0, timeoutMs));
-    }
-
-private:
-    // The run loop asks for events a few hundred times a second; SDL's pump makes several
+    // The run loop asks for events a hundred times a second or more; SDL's pump makes several
     // reads of the display connection each time, which costs more than all the drawing of an
-    // idle monitor. So it pumps when the connection has something to read, after a present
-    // (whose round trip may have queued events inside Xlib) and, for anything else, at
-    // least every 100 ms.
-    bool PumpDue() const {
-        if (displayFd_ < 0 || pumpAfterPresent_) return true;
-        if (SDL_GetTicks64() - lastPumpMs_ >= 100) return true;
+    // idle monitor. So it pumps when the connection has something to read, when Xlib holds
+    // events that a present's round trip read, and, for anything else, at least every 100 ms.
+    // Whether the connection has something is a system call of its own, asked every other turn
+    // (20 ms): input still arrives within about a frame.
+    bool PumpDue() {
+        if (displayFd_ < 0 || DisplayHoldsEvents(display_)) return true;
+        const Uint64 now = SDL_GetTicks64();
+        if (now - lastPumpMs_ >= 100) return true;
+        if (now - lastAskMs_ < 20) return false;
+        lastAskMs_ = now;
         pollfd p{displayFd_, POLLIN, 0};
         return poll(&p, 1, 0) != 0;
     }
@@ -289,9 +303,11 @@ private:
     gdi::Size size_{};
     bool fingerDown_ = false;
     SDL_FingerID finger_ = 0;
-    int displayFd_ = -1;  // the X connection, when SDL runs on X11
+    void* display_ = nullptr;  // the X connection, when SDL runs on X11
+    int displayFd_ = -1;       // its descriptor
     Uint64 lastPumpMs_ = 0;
-    bool pumpAfterPresent_ = true;
+    Uint64 lastAskMs_ = 0;  // when the connection was last asked whether it has something
+    bool sdlQueued_ = true;  // SDL's queue may hold events: it was pumped since last found empty
 };
 
 }  // namespace
