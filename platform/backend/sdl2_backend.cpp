@@ -183,14 +183,15 @@ private:
 
     // The run loop asks for events a hundred times a second or more; SDL's pump makes several
     // reads of the display connection each time, which costs more than all the drawing of an
-    // idle monitor. So it pumps when the connection has something to read, when Xlib holds
-    // events that a present's round trip read, and, for anything else, at least every 100 ms.
-    // Whether the connection has something is a system call of its own, asked every other turn
-    // (20 ms): input still arrives within about a frame.
+    // idle monitor. So it pumps when the connection has something to read and when Xlib holds
+    // events that a present's round trip read. What reaches SDL's queue otherwise (a quit asked
+    // by a signal) waits for a pump at least every 500 ms. Whether the connection has something
+    // is a system call of its own, asked every other turn (20 ms): input still arrives within
+    // about a frame.
     bool PumpDue() {
         if (displayFd_ < 0 || DisplayHoldsEvents(display_)) return true;
         const Uint64 now = SDL_GetTicks64();
-        if (now - lastPumpMs_ >= 100) return true;
+        if (now - lastPumpMs_ >= 500) return true;
         if (now - lastAskMs_ < 20) return false;
         lastAskMs_ = now;
         pollfd p{displayFd_, POLLIN, 0};
