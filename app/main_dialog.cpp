@@ -48,23 +48,29 @@ void MainScreen::EndRun() {
     dc_.reset();
 }
 
-void MainScreen::DrawStateLineOn(gdi::DC& dc) {
+int MainScreen::StateLineReserved() const {
     const CWnd* reset = window_.GetDlgItem(IDC_RESET_BOARD);
-    int reserved = 0;
-    if (reset != nullptr && reset->IsWindowVisible()) {
-        CRect r;
-        reset->GetWindowRect(&r);
-        reserved = r.Width() + 8;
-    }
-    DrawStateLine(dc, MakeStateLineText(machineStatus), reserved);
+    if (reset == nullptr || !reset->IsWindowVisible()) return 0;
+    CRect r;
+    reset->GetWindowRect(&r);
+    return r.Width() + 8;
 }
 
+void MainScreen::DrawStateLineOn(gdi::DC& dc) {
+    stateLine_ = DrawStateLine(dc, MakeStateLineText(machineStatus), StateLineReserved());
+}
+
+// Each stroke changes the line's count: only its detail is drawn again.
 void MainScreen::ShowStateLine() {
+    const auto update = [&](gdi::DC& dc) {
+        stateLine_ = UpdateStateLine(dc, stateLine_, MakeStateLineText(machineStatus),
+                                     StateLineReserved());
+    };
     if (DC() != nullptr) {
-        DrawStateLineOn(*DC());
+        update(*DC());
     } else if (window_.IsWindowVisible()) {
         CClientDC dc(&window_);
-        DrawStateLineOn(dc);
+        update(dc);
     }
 }
 

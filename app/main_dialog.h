@@ -9,6 +9,7 @@
 #include "app/monitor_config.h"
 
 #include "display/live_screen.h"
+#include "display/state_line.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
 #include "settings/settings.h"
@@ -27,8 +28,11 @@ public:
     void ShowStateLine() override;
 
 private:
+    int StateLineReserved() const;
+
     CWnd& window_;
     std::optional<CClientDC> dc_;
+    StateLineShown stateLine_;  // what the last drawing of the state line left on the window
 };
 
 class CMainDlg : public CDialog {

@@ -49,34 +49,119 @@ gdi::Color StateLineColor(MachineState state) {
     return colAlarm;
 }
 
-void DrawStateLine(gdi::DC& dc, const StateLineText& line, int reservedRight) {
-    const gdi::Rect r = StateLineRect();
-    if (r.Width() < 40 || r.Height() < 12) return;
-    const gdi::SavedDC saved(dc);
-    const gdi::Color fill = StateLineColor(line.state);
-    dc.SelectPen(penFrame);
-    dc.SelectBrush(gdi::Brush::Solid(fill));
-    dc.Rectangle(r.left, r.top, r.right, r.bottom);
+namespace {
 
-    const bool dark = line.state == MachineState::NotMeasuring ||
-                      line.state == MachineState::ProtectionSuspended;
-    dc.SetTextColor(dark ? colWhite : kBlack);
+// How the line sets its text: the box, the headline's font height and place, the colours.
+struct Frame {
+    gdi::Rect box;
+    int pad = 0, height = 0, x = 0, y = 0;
+    gdi::Color fill, text;
+};
+
+Frame FrameOf(const gdi::Rect& r, MachineState state) {
+    Frame f;
+    f.box = r;
+    f.fill = StateLineColor(state);
+    const bool dark = state == MachineState::NotMeasuring ||
+                      state == MachineState::ProtectionSuspended;
+    f.text = dark ? colWhite : kBlack;
+    f.pad = std::max(4, r.Height() / 6);
+    f.height = r.Height() - 2 * f.pad + 4;
+    f.x = r.left + 2 * f.pad;
+    f.y = r.top + (r.Height() - f.height) / 2;
+    return f;
+}
+
+// What the detail may draw on: what still does not fit stays in the box.
+gdi::Rect DetailClip(const Frame& f, int detailX, int reservedRight) {
+    return {detailX, f.box.top + 1, f.box.right - f.pad - reservedRight, f.box.bottom - 1};
+}
+
+// Where the detail's text goes: its font and its rectangle.
+struct DetailPlace {
+    bool shown = false;
+    gdi::Font font;
+    gdi::Rect text;
+};
+
+DetailPlace PlaceDetail(gdi::DC& dc, const Frame& f, const std::string& detail, int detailX,
+                        int reservedRight) {
+    const gdi::Rect& r = f.box;
+    const int room = r.right - f.pad - reservedRight - detailX;
+    if (detail.empty() || room < 20) return {};
+    DetailPlace p;
+    p.shown = true;
+    // The smallest font is taken whatever the width.
+    p.font = DetailFont(dc, detail, room, f.height * 3 / 4);
+    const gdi::Font previous = dc.SelectFont(p.font);
+    const gdi::Size extent = dc.GetTextExtent(detail);
+    dc.SelectFont(previous);
+    const int y = f.y + (f.height - extent.cy) / 2 + 1;
+    p.text = {detailX, y, detailX + extent.cx, y + extent.cy};
+    return p;
+}
+
+void DrawDetail(gdi::DC& dc, const DetailPlace& p, const std::string& detail,
+                const gdi::Rect& clip) {
+    dc.IntersectClipRect(clip);
+    dc.SelectFont(p.font);
+    dc.TextOut(p.text.left, p.text.top, detail);
+}
+
+void SelectText(gdi::DC& dc, const Frame& f) {
+    dc.SetTextColor(f.text);
     dc.SetBkMode(gdi::BkMode::Transparent);
     dc.SetTextAlign(gdi::TextAlign::Left);
-    const int pad = std::max(4, r.Height() / 6);
-    const int height = r.Height() - 2 * pad + 4;
-    dc.SelectFont(gdi::Font::Create(gdi::FontSpec{"Arial", height, gdi::FW_BOLD}));
-    const int x = r.left + 2 * pad;
-    const int y = r.top + (r.Height() - height) / 2;
-    dc.TextOut(x, y, line.headline);
-    const int detailX = x + dc.GetTextExtent(line.headline).cx + 3 * pad;
-    const int room = r.right - pad - reservedRight - detailX;
-    if (line.detail.empty() || room < 20) return;
-    const int detailHeight = height * 3 / 4;
-    // The smallest font is taken whatever the width: what still does not fit stays in the box.
-    dc.IntersectClipRect(
-        gdi::Rect{detailX, r.top + 1, r.right - pad - reservedRight, r.bottom - 1});
-    dc.SelectFont(DetailFont(dc, line.detail, room, detailHeight));
-    const int detailY = y + (height - dc.GetTextExtent(line.detail).cy) / 2 + 1;
-    dc.TextOut(detailX, detailY, line.detail);
+}
+
+}  // namespace
+
+StateLineShown DrawStateLine(gdi::DC& dc, const StateLineText& line, int reservedRight) {
+    const gdi::Rect r = StateLineRect();
+    if (r.Width() < 40 || r.Height() < 12) return {};
+    const gdi::SavedDC saved(dc);
+    const Frame f = FrameOf(r, line.state);
+    dc.SelectPen(penFrame);
+    dc.SelectBrush(gdi::Brush::Solid(f.fill));
+    dc.Rectangle(r.left, r.top, r.right, r.bottom);
+
+    SelectText(dc, f);
+    dc.SelectFont(gdi::Font::Create(gdi::FontSpec{"Arial", f.height, gdi::FW_BOLD}));
+    dc.TextOut(f.x, f.y, line.headline);
+    StateLineShown shown{line.state, line.headline, r, reservedRight, 0, {}};
+    shown.detailX = f.x + dc.GetTextExtent(line.headline).cx + 3 * f.pad;
+    const DetailPlace p = PlaceDetail(dc, f, line.detail, shown.detailX, reservedRight);
+    if (p.shown) {
+        DrawDetail(dc, p, line.detail, DetailClip(f, shown.detailX, reservedRight));
+        shown.detailText = p.text;
+    }
+    return shown;
+}
+
+StateLineShown UpdateStateLine(gdi::DC& dc, const StateLineShown& shown,
+                               const StateLineText& line, int reservedRight) {
+    const gdi::Rect r = StateLineRect();
+    if (shown.state != line.state || shown.headline != line.headline || shown.box != r ||
+        shown.reservedRight != reservedRight || r.Width() < 40 || r.Height() < 12) {
+        return DrawStateLine(dc, line, reservedRight);
+    }
+    // Only the detail changed: the box's fill goes back over the old text and the new text is
+    // drawn, which leaves every pixel as a whole drawing would. The old and the new text's
+    // rectangles are widened by the font's height for glyphs that reach past their advance.
+    const gdi::SavedDC saved(dc);
+    const Frame f = FrameOf(r, line.state);
+    const DetailPlace p = PlaceDetail(dc, f, line.detail, shown.detailX, reservedRight);
+    const gdi::Rect clip = DetailClip(f, shown.detailX, reservedRight);
+    const int inked = std::max(shown.detailText.right, p.shown ? p.text.right : 0);
+    const gdi::Rect area{clip.left, clip.top, std::min(clip.right, inked + f.height), clip.bottom};
+    StateLineShown now = shown;
+    now.detailText = {};
+    if (area.left >= area.right) return now;
+    dc.FillRect(area, gdi::Brush::Solid(f.fill));
+    if (p.shown) {
+        SelectText(dc, f);
+        DrawDetail(dc, p, line.detail, area);
+        now.detailText = p.text;
+    }
+    return now;
 }
