@@ -324,7 +324,8 @@ int64_t Store::Prune(int64_t keepFromUs, int64_t maxBytes, StoreError* error) {
 // ---- Reading ----------------------------------------------------------------------------------
 
 // Both from the time index, which holds the class, without a look-up in the table: all strokes,
-// then the few out of spec by class. A GROUP BY over all of them would sort the whole period.
+// then the few outside the limits, by class. A GROUP BY over all of them would sort the whole
+// period.
 StrokeCounts Store::CountStrokes(int64_t fromUs, int64_t toUs) {
     StrokeCounts counts;
     Stmt all(db_, "SELECT COUNT(*) FROM strokes WHERE t_us >= ?1 AND t_us < ?2");

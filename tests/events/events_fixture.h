@@ -45,9 +45,9 @@ struct Afternoon {
     std::vector<eventlog::Event> events;
 };
 
-// 600 strokes a second apart from 13:50 (10 over spec) in the shift before, 3600 from 14:00
-// (36 over spec, 3 double domes) in this one, and 10 last night; rest voltage 2 V, 3.5 V for
-// the ten minutes from 14:30.
+// 600 strokes a second apart from 13:50 (10 over the top limit) in the shift before, 3600 from
+// 14:00 (36 over the top limit, 3 double domes) in this one, and 10 last night; rest voltage 2 V,
+// 3.5 V for the ten minutes from 14:30.
 inline Afternoon MakeAfternoon() {
     Afternoon a;
     int64_t seq = 1;
