@@ -114,16 +114,27 @@ __attribute__((target("sse4.1"))) OVERTRAVEL_INLINE void RunSums(__m128i a, __m1
     sum[1] = 32768 * rb.count - _mm_extract_epi32(h, 1);
 }
 
-// Needs n >= 8 and v in s[0..n). The last partial vector overlaps the one before it, whose
-// lanes held no v.
-__attribute__((target("sse4.1"))) OVERTRAVEL_INLINE int32_t FirstOf8(const uint16_t* s, int32_t n,
-                                                                   uint16_t v) {
-    const __m128i wanted = _mm_set1_epi16(static_cast<int16_t>(v));
+// The first place of `wanted` in the whole vectors of s[0..n); -1 when none holds it, with *end
+// the first sample no whole vector reached.
+__attribute__((target("sse4.1"))) OVERTRAVEL_INLINE int32_t FirstInWhole8(const uint16_t* s,
+                                                                        int32_t n, __m128i wanted,
+                                                                        int32_t* end) {
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(Load8(s + i), wanted));
         if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
     }
+    *end = i;
+    return -1;
+}
+
+// Needs n >= 8 and v in s[0..n). The last partial vector overlaps the one before it, whose
+// lanes held no v.
+__attribute__((target("sse4.1"))) OVERTRAVEL_INLINE int32_t FirstOf8(const uint16_t* s, int32_t n,
+                                                                   uint16_t v) {
+    const __m128i wanted = _mm_set1_epi16(static_cast<int16_t>(v));
+    int32_t end = 0;
+    if (const int32_t at = FirstInWhole8(s, n, wanted, &end); at >= 0) return at;
     const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(Load8(s + n - 8), wanted));
     return n - 8 + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
 }
@@ -134,13 +145,9 @@ __attribute__((target("sse4.1"))) uint16_t MaxSse41(const uint16_t* s, int32_t n
 }
 
 __attribute__((target("sse4.1"))) int32_t FindSse41(const uint16_t* s, int32_t n, uint16_t v) {
-    const __m128i wanted = _mm_set1_epi16(static_cast<int16_t>(v));
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(Load8(s + i), wanted));
-        if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
-    }
-    return i + FindBaseline(s + i, n - i, v);
+    int32_t end = 0;
+    const int32_t at = FirstInWhole8(s, n, _mm_set1_epi16(static_cast<int16_t>(v)), &end);
+    return at >= 0 ? at : end + FindBaseline(s + end, n - end, v);
 }
 
 __attribute__((target("sse4.1"))) Scanned ScanSse41(const uint16_t* s, int32_t n,
@@ -211,16 +218,26 @@ __attribute__((target("avx2"))) OVERTRAVEL_INLINE __m128i RunLanes16(const uint1
     return _mm_add_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
 }
 
-// Needs n >= 16 and v in s[0..n), as FirstOf8.
-__attribute__((target("avx2"))) OVERTRAVEL_INLINE int32_t FirstOf16(const uint16_t* s, int32_t n,
-                                                                  uint16_t v) {
-    const __m256i wanted = _mm256_set1_epi16(static_cast<int16_t>(v));
+// As FirstInWhole8, sixteen at a time.
+__attribute__((target("avx2"))) OVERTRAVEL_INLINE int32_t FirstInWhole16(const uint16_t* s,
+                                                                       int32_t n, __m256i wanted,
+                                                                       int32_t* end) {
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const auto mask =
             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(Load16(s + i), wanted)));
         if (mask != 0) return i + __builtin_ctz(mask) / 2;
     }
+    *end = i;
+    return -1;
+}
+
+// Needs n >= 16 and v in s[0..n), as FirstOf8.
+__attribute__((target("avx2"))) OVERTRAVEL_INLINE int32_t FirstOf16(const uint16_t* s, int32_t n,
+                                                                  uint16_t v) {
+    const __m256i wanted = _mm256_set1_epi16(static_cast<int16_t>(v));
+    int32_t end = 0;
+    if (const int32_t at = FirstInWhole16(s, n, wanted, &end); at >= 0) return at;
     const auto mask =
         static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(Load16(s + n - 16), wanted)));
     return n - 16 + __builtin_ctz(mask) / 2;
@@ -232,14 +249,9 @@ __attribute__((target("avx2"))) uint16_t MaxAvx2(const uint16_t* s, int32_t n) {
 }
 
 __attribute__((target("avx2"))) int32_t FindAvx2(const uint16_t* s, int32_t n, uint16_t v) {
-    const __m256i wanted = _mm256_set1_epi16(static_cast<int16_t>(v));
-    int32_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const auto mask =
-            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(Load16(s + i), wanted)));
-        if (mask != 0) return i + __builtin_ctz(mask) / 2;
-    }
-    return i + FindSse41(s + i, n - i, v);
+    int32_t end = 0;
+    const int32_t at = FirstInWhole16(s, n, _mm256_set1_epi16(static_cast<int16_t>(v)), &end);
+    return at >= 0 ? at : end + FindSse41(s + end, n - end, v);
 }
 
 __attribute__((target("avx2"))) Scanned ScanAvx2(const uint16_t* s, int32_t n, uint16_t above,
