@@ -9,6 +9,7 @@
 
 #include "platform/daq/cbw.h"
 #include "platform/daq/device.h"
+#include "platform/os/clock.h"
 
 namespace boardcalls {
 
@@ -32,6 +33,21 @@ inline daq::ScanStatus Status() {
     daq::ScanStatus s;
     EXPECT_EQ(cbGetIOStatus(0, &s.status, &s.count, &s.index, AIFUNCTION), NOERRORS);
     return s;
+}
+
+// A started scan over `turns` sleeps of 10 ms: each brings exactly 100 samples, and the index is
+// the newest one's place in the ring.
+inline void ExpectHundredSamplesATurn(int turns) {
+    int32_t last = Status().count;
+    EXPECT_EQ(last, 0);
+    for (int turn = 1; turn <= turns; ++turn) {
+        Sleep(10);
+        const daq::ScanStatus s = Status();
+        ASSERT_EQ(s.status, SCAN_RUNNING);
+        ASSERT_EQ(s.count - last, 100) << "turn " << turn;
+        ASSERT_EQ(s.index, (s.count - 1) % kRing) << "turn " << turn;
+        last = s.count;
+    }
 }
 
 }  // namespace boardcalls

@@ -42,16 +42,7 @@ protected:
 
 TEST_F(BoardZeroTest, EachSleepOfTenMillisecondsDeliversExactly100Samples) {
     ASSERT_EQ(Start(), NOERRORS);
-    int32_t last = Status().count;
-    EXPECT_EQ(last, 0);
-    for (int turn = 1; turn <= 300; ++turn) {
-        Sleep(10);
-        const daq::ScanStatus s = Status();
-        ASSERT_EQ(s.status, SCAN_RUNNING);
-        ASSERT_EQ(s.count - last, 100) << "turn " << turn;
-        ASSERT_EQ(s.index, (s.count - 1) % kRing) << "turn " << turn;
-        last = s.count;
-    }
+    ASSERT_NO_FATAL_FAILURE(boardcalls::ExpectHundredSamplesATurn(300));
 }
 
 TEST_F(BoardZeroTest, RingWrapsFromIndexZeroWhileTheCountGoesOn) {

@@ -51,16 +51,7 @@ TEST_F(ComediBoardTest, EachSleepOfTenMillisecondsBrings100SamplesAsTheOtherBoar
     Configure("");
     ASSERT_EQ(Probe(), NOERRORS) << daq::ExplainMissingBoard().problem;
     ASSERT_EQ(Start(), NOERRORS);
-    int32_t last = Status().count;
-    EXPECT_EQ(last, 0);
-    for (int turn = 1; turn <= 300; ++turn) {
-        Sleep(10);
-        const daq::ScanStatus s = Status();
-        ASSERT_EQ(s.status, SCAN_RUNNING);
-        ASSERT_EQ(s.count - last, 100) << "turn " << turn;
-        ASSERT_EQ(s.index, (s.count - 1) % kRing) << "turn " << turn;
-        last = s.count;
-    }
+    ASSERT_NO_FATAL_FAILURE(boardcalls::ExpectHundredSamplesATurn(300));
     // The command the board got: channel 0 on the +-10 V range, found by its limits at index 3,
     // referenced to ground, timed at 100 us a sample, until cancelled.
     EXPECT_EQ(d->commands, 1);
