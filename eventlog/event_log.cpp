@@ -41,6 +41,7 @@ struct Shared {
 
 Shared shared;
 std::atomic<uint64_t> healthChanges{0};
+std::atomic<uint64_t> commitsWritten{0};
 std::atomic<int64_t> nextSeq{1};
 std::atomic<int64_t> lastSeq{0};
 std::jthread writer;
@@ -154,6 +155,8 @@ void RunWriter(std::stop_token, std::unique_ptr<Store> store) {
             std::lock_guard lock(s.mu);
             if (ok) {
                 s.committedUpTo = upTo;
+                if (!strokes.empty() || !events.empty())
+                    commitsWritten.fetch_add(1, std::memory_order_release);
                 SetHealth(s, true, {});
             } else {
                 // Back to the front of the queue, before what came meanwhile.
@@ -266,6 +269,8 @@ Health CurrentHealth() {
 }
 
 uint64_t HealthChanges() { return healthChanges.load(std::memory_order_relaxed); }
+
+uint64_t CommitsWritten() { return commitsWritten.load(std::memory_order_acquire); }
 
 std::string OpenPath() {
     if (!open) return {};

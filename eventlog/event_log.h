@@ -68,6 +68,10 @@ Health CurrentHealth();
 // A cheap look at Health().changes, for a loop that asks every turn.
 uint64_t HealthChanges();
 
+// Goes up after each commit that wrote records: another reader of the database (the plant's
+// publisher) looks at it to know when there is something new to read.
+uint64_t CommitsWritten();
+
 // The native path of the open log; empty when none.
 std::string OpenPath();
 

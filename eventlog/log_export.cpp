@@ -97,13 +97,20 @@ std::string StrokeCsv(const Stroke& k) {
     return std::string(row, p);
 }
 
-
 std::string EventCsv(const Event& e) {
     return std::to_string(e.id) + ',' + IsoTimeText(e.timeUs) + ',' + CsvText(KindName(e.kind)) +
            ',' + CsvText(e.action) + ',' + CsvText(e.detail) + ',' +
            (e.stroke ? std::to_string(e.stroke) : "") + ',' +
            (e.value ? Real(*e.value, "%.3f") : "") + '\n';
 }
+
+bool Put(const std::string& text, std::FILE* out) {
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+constexpr const char* kWriteFailed = "the output could not be written";
+
+}  // namespace
 
 std::string StrokeJson(const Stroke& k) {
     return "{\"seq\":" + std::to_string(k.seq) + ",\"time\":\"" + IsoTimeText(k.timeUs) +
@@ -119,14 +126,6 @@ std::string EventJson(const Event& e) {
            ",\"stroke\":" + (e.stroke ? std::to_string(e.stroke) : "null") +
            ",\"value\":" + (e.value ? Real(*e.value, "%.3f") : "null") + '}';
 }
-
-bool Put(const std::string& text, std::FILE* out) {
-    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-}
-
-constexpr const char* kWriteFailed = "the output could not be written";
-
-}  // namespace
 
 std::string IsoTimeText(int64_t timeUs) {
     char text[48];

@@ -36,6 +36,10 @@ enum class JsonParts { Both, Strokes, Events };
 bool WriteJson(Store& store, int64_t fromUs, int64_t toUs, JsonParts parts, std::FILE* out,
                std::string* error);
 
+// One stroke or event as the JSON export writes it, a single line.
+std::string StrokeJson(const Stroke& stroke);
+std::string EventJson(const Event& event);
+
 // A JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
 std::string JsonString(std::string_view text);
 

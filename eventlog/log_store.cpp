@@ -72,6 +72,18 @@ int64_t QueryInt(sqlite3* db, const char* sql, int64_t fallback = 0) {
     return s.Int(0);
 }
 
+Stroke StrokeFromRow(Stmt& s) {
+    Stroke k;
+    k.seq = s.Int(0);
+    k.timeUs = s.Int(1);
+    k.overtravel = static_cast<float>(s.Real(2));
+    k.speed = s.Null(3) ? -1 : static_cast<int32_t>(s.Int(3));
+    const int64_t c = s.Int(4);
+    k.cls = c >= 0 && c < kStrokeClasses ? static_cast<StrokeClass>(c) : StrokeClass::InSpec;
+    k.restVolts = static_cast<float>(s.Real(5));
+    return k;
+}
+
 Event EventFromRow(Stmt& s) {
     Event e;
     e.id = s.Int(0);
@@ -394,17 +406,8 @@ bool Store::ForEachStroke(int64_t fromUs, int64_t toUs, const std::function<bool
                 "WHERE t_us >= ?1 AND t_us < ?2 ORDER BY t_us");
     s.Bind(1, fromUs).Bind(2, toUs);
     int rc;
-    while ((rc = s.Step()) == SQLITE_ROW) {
-        Stroke k;
-        k.seq = s.Int(0);
-        k.timeUs = s.Int(1);
-        k.overtravel = static_cast<float>(s.Real(2));
-        k.speed = s.Null(3) ? -1 : static_cast<int32_t>(s.Int(3));
-        const int64_t c = s.Int(4);
-        k.cls = c >= 0 && c < kStrokeClasses ? static_cast<StrokeClass>(c) : StrokeClass::InSpec;
-        k.restVolts = static_cast<float>(s.Real(5));
-        if (!f(k)) return true;
-    }
+    while ((rc = s.Step()) == SQLITE_ROW)
+        if (!f(StrokeFromRow(s))) return true;
     if (rc != SQLITE_DONE) *error = Error(rc);
     return rc == SQLITE_DONE;
 }
@@ -422,6 +425,61 @@ bool Store::ForEachEvent(int64_t fromUs, int64_t toUs, const std::function<bool(
 }
 
 int64_t Store::LastStrokeSeq() { return QueryInt(db_, "SELECT COALESCE(MAX(seq), 0) FROM strokes"); }
+int64_t Store::LastEventId() { return QueryInt(db_, "SELECT COALESCE(MAX(id), 0) FROM events"); }
+
+bool Store::StrokesAfter(int64_t seq, int64_t limit, std::vector<Stroke>* strokes,
+                         StoreError* error) {
+    Stmt s(db_, "SELECT seq, t_us, overtravel, speed, class, rest_volts FROM strokes "
+                "WHERE seq > ?1 ORDER BY seq LIMIT ?2");
+    s.Bind(1, seq).Bind(2, limit);
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) strokes->push_back(StrokeFromRow(s));
+    if (rc != SQLITE_DONE) *error = Error(rc);
+    return rc == SQLITE_DONE;
+}
+
+bool Store::EventsAfter(int64_t id, int64_t limit, std::vector<Event>* events, StoreError* error) {
+    Stmt s(db_, "SELECT id, t_us, kind, action, detail, stroke, value FROM events "
+                "WHERE id > ?1 ORDER BY id LIMIT ?2");
+    s.Bind(1, id).Bind(2, limit);
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) events->push_back(EventFromRow(s));
+    if (rc != SQLITE_DONE) *error = Error(rc);
+    return rc == SQLITE_DONE;
+}
+
+// ---- Positions --------------------------------------------------------------------------------
+
+// Kept in the meta table beside the reservation, under a prefix of their own.
+std::optional<int64_t> Store::Position(std::string_view key) {
+    Stmt s(db_, "SELECT value FROM meta WHERE key = 'position:' || ?1");
+    s.Bind(1, key);
+    if (s.Step() != SQLITE_ROW) return std::nullopt;
+    return s.Int(0);
+}
+
+bool Store::SetPositions(std::span<const std::pair<std::string_view, int64_t>> positions,
+                         StoreError* error) {
+    if (!Writable(error) || !Exec("BEGIN IMMEDIATE", error)) return false;
+    Stmt s(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('position:' || ?1, ?2)");
+    int rc = SQLITE_DONE;
+    for (const auto& [key, value] : positions) {
+        s.Bind(1, key).Bind(2, value);
+        rc = s.Step();
+        s.Reset();
+        if (rc != SQLITE_DONE) break;
+    }
+    if (rc != SQLITE_DONE) {
+        *error = Error(rc);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (!Exec("COMMIT", error)) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
 
 std::string Store::IntegrityCheck() {
     Stmt s(db_, "PRAGMA integrity_check");

@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "eventlog/records.h"
@@ -85,6 +88,19 @@ public:
     bool ForEachEvent(int64_t fromUs, int64_t toUs, const std::function<bool(const Event&)>& f,
                       StoreError* error);
     int64_t LastStrokeSeq();
+    int64_t LastEventId();
+    // The outbox's reading: up to `limit` records after a position, by stroke number or event
+    // id, which both only grow. False on an error.
+    bool StrokesAfter(int64_t seq, int64_t limit, std::vector<Stroke>* strokes, StoreError* error);
+    bool EventsAfter(int64_t id, int64_t limit, std::vector<Event>* events, StoreError* error);
+
+    // ---- Positions ----
+    // Named numbers kept with the records (how far a reader has come), so that they survive a
+    // restart and go with the file. Nothing when the key was never set.
+    std::optional<int64_t> Position(std::string_view key);
+    // One transaction for all of them.
+    bool SetPositions(std::span<const std::pair<std::string_view, int64_t>> positions,
+                      StoreError* error);
     // PRAGMA integrity_check: "ok", or what it found.
     std::string IntegrityCheck();
 

@@ -79,6 +79,49 @@ TEST_F(StoreTest, StrokeNumbersAreNeverHandedOutTwiceAcrossReopening) {
     EXPECT_GT(store->ReserveSeq(&error), late);
 }
 
+// The plant's publisher reads by number, whatever the times, and keeps its place in the file.
+TEST_F(StoreTest, AReaderTakesRecordsAfterItsPositionAndKeepsThePositionAcrossReopening) {
+    {
+        auto store = OpenStore(Path());
+        eventlog::StoreError error;
+        // Numbers with gaps, as after a restart; times not in number order.
+        ASSERT_TRUE(store->Append(std::vector{MakeStroke(3, 30), MakeStroke(7, 10),
+                                              MakeStroke(1'000'001, 20)},
+                                  std::vector{MakeEvent(5, EventKind::Board, "missing"),
+                                              MakeEvent(1, EventKind::Board, "restored")},
+                                  &error));
+        EXPECT_EQ(store->LastEventId(), 2);
+        EXPECT_FALSE(store->Position("mqtt strokes"));
+
+        std::vector<eventlog::Stroke> strokes;
+        ASSERT_TRUE(store->StrokesAfter(3, 10, &strokes, &error));
+        ASSERT_EQ(strokes.size(), 2u);
+        EXPECT_EQ(strokes[0].seq, 7);
+        EXPECT_EQ(strokes[1].seq, 1'000'001);
+        strokes.clear();
+        ASSERT_TRUE(store->StrokesAfter(0, 1, &strokes, &error));
+        ASSERT_EQ(strokes.size(), 1u) << "at most the limit";
+        EXPECT_EQ(strokes[0].seq, 3);
+
+        std::vector<eventlog::Event> events;
+        ASSERT_TRUE(store->EventsAfter(1, 10, &events, &error));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].id, 2);
+        EXPECT_EQ(events[0].action, "restored");
+
+        const std::pair<std::string_view, int64_t> positions[] = {{"mqtt strokes", 7},
+                                                                  {"mqtt events", 1}};
+        ASSERT_TRUE(store->SetPositions(positions, &error)) << error.text;
+    }
+    auto store = OpenStore(Path(), eventlog::Store::Access::ReadOnly);
+    EXPECT_EQ(store->Position("mqtt strokes"), 7);
+    EXPECT_EQ(store->Position("mqtt events"), 1);
+    EXPECT_FALSE(store->Position("reserved_seq")) << "positions have names of their own";
+    eventlog::StoreError error;
+    const std::pair<std::string_view, int64_t> positions[] = {{"mqtt strokes", 8}};
+    EXPECT_FALSE(store->SetPositions(positions, &error)) << "a read-only connection";
+}
+
 TEST_F(StoreTest, EventsComeNewestFirstFilteredByPeriodAndKind) {
     auto store = OpenStore(Path());
     std::vector<eventlog::Event> events;
