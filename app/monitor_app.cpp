@@ -23,11 +23,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: overtravel [--lock | --run-for SECONDS | --set-pin]\n"
+    "usage: overtravel [--lock | --run-for SECONDS [--real-time] | --set-pin]\n"
     "  --lock             lock the monitor for a kiosk, whatever monitor.cfg says: no single key\n"
     "                     or click ends it, and a PIN (when set) guards Setup, Delete Data, Close\n"
     "  --run-for SECONDS  run headless in virtual time for SECONDS (at most 86400) on the\n"
     "                     configured board, then close and print how many strokes were measured\n"
+    "  --real-time        with --run-for: the clock runs as on the machine (a soak test, a plant\n"
+    "                     of monitors on one broker)\n"
     "  --set-pin          set the PIN that guards Setup, Delete Data and Close (4 to 8 digits,\n"
     "                     asked twice); an empty entry removes it\n";
 
@@ -98,11 +100,11 @@ int RefuseSecondMonitor(const DataRootClaim& claim, bool headless) {
 }
 
 // The offscreen screen in virtual time; the screen size still comes from the environment.
-std::string StartHeadless() {
+std::string StartHeadless(bool realTime) {
     backend::OptionsResult o = backend::OptionsFromEnvironment();
     if (!o.error.empty()) return o.error;
     const gdi::Size size = o.options.size.cx > 0 ? o.options.size : backend::kDefaultOffscreenSize;
-    os::Clock::Use(os::ClockMode::Virtual);
+    if (!realTime) os::Clock::Use(os::ClockMode::Virtual);
     ui::Start(backend::CreateOffscreen(size));
     return {};
 }
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
     std::optional<double> runFor;
     bool setPin = false;
     bool lock = false;
+    bool realTime = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -129,6 +132,8 @@ int main(int argc, char** argv) {
             setPin = true;
         } else if (arg == "--lock") {
             lock = true;
+        } else if (arg == "--real-time") {
+            realTime = true;
         } else {
             return Usage(("unknown argument " + std::string(arg)).c_str());
         }
@@ -142,6 +147,7 @@ int main(int argc, char** argv) {
     }
 
     if (runFor && lock) return Usage("--lock is for a monitor on a screen, not a headless run");
+    if (realTime && !runFor) return Usage("--real-time goes with --run-for");
 
     // Before anything is read or written.
     const DataRootClaim claim = ClaimDataRoot();
@@ -155,7 +161,7 @@ int main(int argc, char** argv) {
     }
 
     gdi::PrepareFonts();
-    const std::string error = runFor ? StartHeadless() : ui::StartFromEnvironment();
+    const std::string error = runFor ? StartHeadless(realTime) : ui::StartFromEnvironment();
     if (!error.empty()) {
         std::fprintf(stderr,
                      "overtravel: no display to show the monitor on (%s); to look at a recording "
@@ -171,8 +177,8 @@ int main(int argc, char** argv) {
     const int code = ui::RunApplication(app);
     SetObserver(nullptr);
     if (runFor) {
-        std::printf("overtravel: %lld strokes measured in %g s of virtual time\n", counter.strokes,
-                    *runFor);
+        std::printf("overtravel: %lld strokes measured in %g s of %s time\n", counter.strokes,
+                    *runFor, realTime ? "real" : "virtual");
     }
     return code;
 }
