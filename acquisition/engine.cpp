@@ -233,7 +233,20 @@ bool& ShownFlag(Banner banner) {
     return a.doubleDomeShown;
 }
 
-const char* BannerName(Banner banner) {
+
+void SetBanner(Banner banner, bool shown) {
+    bool& flag = ShownFlag(banner);
+    if (flag == shown) return;
+    flag = shown;
+    Observer().BannerChanged(banner, shown);
+    // Shown by the stroke logged last; gone with the stroke that ended its hold, or a reset.
+    eventlog::PostEvent(eventlog::EventKind::Banner, shown ? "shown" : "gone", BannerTitle(banner),
+                        eventlog::LastStrokeSeq());
+}
+
+}  // namespace
+
+const char* BannerTitle(Banner banner) {
     switch (banner) {
         case Banner::InSpec: return "In Spec";
         case Banner::OverSpec: return "Over Spec";
@@ -243,17 +256,7 @@ const char* BannerName(Banner banner) {
     return "Double Dome";
 }
 
-void SetBanner(Banner banner, bool shown) {
-    bool& flag = ShownFlag(banner);
-    if (flag == shown) return;
-    flag = shown;
-    Observer().BannerChanged(banner, shown);
-    // Shown by the stroke logged last; gone with the stroke that ended its hold, or a reset.
-    eventlog::PostEvent(eventlog::EventKind::Banner, shown ? "shown" : "gone", BannerName(banner),
-                        eventlog::LastStrokeSeq());
-}
-
-}  // namespace
+bool BannerShown(Banner banner) { return ShownFlag(banner); }
 
 void ClearAlarmBanners() {
     SetBanner(Banner::InSpec, false);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "acquisition/engine_screen.h"
 #include "acquisition/stroke_analyzer.h"
 
 // History. `peakIndex` is the ring position of the stroke's peak, told to the observer (-1 for a
@@ -52,6 +53,9 @@ void CaptureSignature();
 // True when the scan at `newIndex` is about to overwrite the pending stroke: its peak lies
 // strictly between 0 and 5000 positions ahead around the ring.
 bool SignatureDue(int32_t pendingPeakIndex, int32_t newIndex);
+// The banners by the names the tiles and the log give them ("In Spec", "Over Spec", ...).
+const char* BannerTitle(Banner banner);
+bool BannerShown(Banner banner);
 // Clears the four alarm banners' flags and the no-stroke state (the caller erases the strip).
 void ClearAlarmBanners();
 // Draws the tiles of the banners shown and of the judged sensor gap again, over a strip that a

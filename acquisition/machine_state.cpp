@@ -102,6 +102,12 @@ void NoteLogProblem(const std::string& problem) {
     Changed();
 }
 
+void NotePlantLink(const std::string& link) {
+    if (machineStatus.plantLink == link) return;
+    machineStatus.plantLink = link;
+    Changed();
+}
+
 std::string LocalClockText(int64_t wallUs) {
     const std::time_t t = static_cast<std::time_t>(wallUs / 1'000'000);
     std::tm local{};
@@ -142,9 +148,10 @@ StateLineText MakeStateLineText(const MachineStatus& s) {
         line.detail += line.detail.empty() ? "" : "   ";
         line.detail += "[" + s.configProblem + ": file refused, defaults used]";
     }
-    if (!s.logProblem.empty()) {
+    for (const std::string* note : {&s.logProblem, &s.plantLink}) {
+        if (note->empty()) continue;
         line.detail += line.detail.empty() ? "" : "   ";
-        line.detail += "[" + s.logProblem + "]";
+        line.detail += "[" + *note + "]";
     }
     return line;
 }

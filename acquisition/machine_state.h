@@ -20,6 +20,7 @@ struct MachineStatus {
     int64_t lastStrokeWallUs = 0; // 0: none yet
     std::string configProblem;    // the monitor's own file refused (shown after the state)
     std::string logProblem;       // the event log cannot be written (shown after the state)
+    std::string plantLink;        // the plant's broker, when one is configured (shown last)
     int alarmOutput = -1;         // the outputs as last written; -1 before the first write
     int armedOutput = -1;
 };
@@ -40,6 +41,8 @@ void NoteConfigProblem(const std::string& problem);
 void NoteOutput(int bit, int value);
 // Empty when the event log writes again.
 void NoteLogProblem(const std::string& problem);
+// "broker: connected", "broker: retrying (...)", ...; empty when no broker is configured.
+void NotePlantLink(const std::string& link);
 
 struct StateLineText {
     MachineState state = MachineState::NotMeasuring;

@@ -10,6 +10,7 @@
 #include "acquisition/run_loop.h"
 #include "acquisition/run_state.h"
 #include "app/pin.h"
+#include "app/plant_link.h"
 #include "database/delete_measurements.h"
 #include "database/open_save.h"
 #include "review/print_page.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/message_map.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/ui.h"
+#include "plant/publisher.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
 #include "setup/setup_apply.h"
@@ -133,6 +135,11 @@ CMainDlg::~CMainDlg() {
         eventlog::PostEvent(eventlog::EventKind::Measuring, "monitor ended");
         eventlog::Close();
     }
+    // After the log: its last records are then in the database for the publisher to send.
+    if (plant::IsRunning()) {
+        plant::OfferState(CurrentMonitorState());
+        plant::Stop();
+    }
     SetScreen(nullptr);
 }
 
@@ -196,6 +203,8 @@ void CMainDlg::ReadConfig() {
     if (lockOverride) config_.lock = *lockOverride;
     machineStatus.dialogTimeoutMinutes = config_.DialogTimeoutMinutes();
     machineStatus.notMeasuringWhy = "starting";
+    startedWallUs_ = os::Clock::WallUs();
+    StartPlant();
     OpenLog();
     if (!read.problem.empty()) {
         std::fprintf(stderr, "overtravel: %s; the monitor runs with the defaults\n",
@@ -210,13 +219,32 @@ void CMainDlg::ReadConfig() {
 // The log lives in the data root, which the program claimed before the window opened; a test
 // that drives the window has none yet.
 void CMainDlg::OpenLog() {
-    startedWallUs_ = os::Clock::WallUs();
     if (!config_.logEnabled) return;
     const std::string path = os::MapPath(eventlog::kLogFile);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     eventlog::Open(path, config_.log);
     eventlog::PostEvent(eventlog::EventKind::Measuring, "monitor started");
+}
+
+// Before the log opens: a log never published from is then published from its end as it was
+// before this run, this run's first records included.
+void CMainDlg::StartPlant() {
+    if (!config_.plant) return;
+    plant::Options options;
+    if (config_.logEnabled) {
+        options.logPath = os::MapPath(eventlog::kLogFile);
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(options.logPath).parent_path(),
+                                            ignored);
+    } else {
+        std::fprintf(stderr, "overtravel: the event log is off: only the status and the state "
+                             "go to the plant's broker, not the strokes and events\n");
+    }
+    options.shiftStarts = config_.shiftStarts;
+    options.monitorStartUs = startedWallUs_;
+    plant::Start(*config_.plant, options);
+    KeepPlantInformed();
 }
 
 // Full screen on top; the layout follows the client area, the buttons along the bottom.

@@ -80,6 +80,7 @@ private:
     void OnResetBoard();
     void ReadConfig();
     void OpenLog();
+    void StartPlant();
     void KeepEnterForOk();
     // The PIN of the lock, where one is set; true when the action may go on.
     bool PinAllows();

@@ -43,6 +43,10 @@ std::string ApplyLog(const os::KeyValue& kv, MonitorConfig* c) {
 
 std::string Apply(const os::KeyValue& kv, MonitorConfig* c) {
     if (kv.section == "log") return ApplyLog(kv, c);
+    if (kv.section == "plant") {
+        if (!c->plant) c->plant.emplace();
+        return plant::ApplyKey(kv.key, kv.value, &*c->plant);
+    }
     if (!kv.section.empty()) return "unknown section [" + std::string(kv.section) + "]";
     if (kv.key == "lock") {
         if (kv.value == "on") c->lock = true;
@@ -72,6 +76,13 @@ bool ParseMonitorConfig(std::string_view text, MonitorConfig* config, std::strin
     if (!os::ParseKeyValues(text, os::Sections::Allowed, apply, error)) {
         *config = MonitorConfig{};
         return false;
+    }
+    if (read.plant) {
+        if (std::string problem = plant::Check(*read.plant); !problem.empty()) {
+            *error = problem;
+            *config = MonitorConfig{};
+            return false;
+        }
     }
     *config = read;
     return true;

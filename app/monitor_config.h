@@ -12,6 +12,7 @@
 
 #include "eventlog/event_log.h"
 #include "eventlog/shifts.h"
+#include "plant/plant_config.h"
 
 struct MonitorConfig {
     // The kiosk's lock: the main window cannot be ended by accident, and a PIN, when one is
@@ -25,6 +26,10 @@ struct MonitorConfig {
     bool logEnabled = true;
     eventlog::Options log;
     std::vector<int> shiftStarts = eventlog::kDefaultShiftStarts;
+
+    // [plant]: the plant's MQTT broker and this bodymaker's names in it; unset, nothing is
+    // published.
+    std::optional<plant::Config> plant;
 
     // Unset: 10 minutes in lock mode, never otherwise.
     int DialogTimeoutMinutes() const;

@@ -57,6 +57,36 @@ TEST(MonitorConfigTest, TheLogSection) {
     EXPECT_EQ(config.shiftStarts, (std::vector<int>{420, 915, 1410}));
 }
 
+TEST(MonitorConfigTest, ThePlantSection) {
+    MonitorConfig config;
+    std::string error;
+    ASSERT_TRUE(ParseMonitorConfig("lock = on\n", &config, &error));
+    EXPECT_FALSE(config.plant) << "no section, no publishing";
+
+    ASSERT_TRUE(ParseMonitorConfig("[plant]\nhost = mq.plant.example\ntls_ca = /etc/ca.pem\n"
+                                   "username = bm1\npassword_file = /etc/bm1.pw\n"
+                                   "plant = North\nline = L 2\nbodymaker = BM7\n",
+                                   &config, &error)) << error;
+    ASSERT_TRUE(config.plant);
+    const plant::Config& p = *config.plant;
+    EXPECT_EQ(p.host, "mq.plant.example");
+    EXPECT_TRUE(p.Tls());
+    EXPECT_EQ(p.Port(), 8883);
+    EXPECT_EQ(p.username, "bm1");
+    EXPECT_EQ(p.passwordFile, "/etc/bm1.pw");
+    EXPECT_EQ(p.TopicBase(), "overtravel/North/L 2/BM7/");
+    EXPECT_EQ(p.ClientId(), "overtravel-North-L 2-BM7");
+
+    ASSERT_TRUE(ParseMonitorConfig("[plant]\nhost = 10.0.0.5\nunencrypted = yes\nplant = N\n"
+                                   "line = L\nbodymaker = B\ntopic_prefix = site/ot\n"
+                                   "client_id = bm-b\n",
+                                   &config, &error)) << error;
+    EXPECT_FALSE(config.plant->Tls());
+    EXPECT_EQ(config.plant->Port(), 1883);
+    EXPECT_EQ(config.plant->TopicBase(), "site/ot/N/L/B/");
+    EXPECT_EQ(config.plant->ClientId(), "bm-b");
+}
+
 TEST(MonitorConfigTest, AFileWithAProblemIsRefusedWholeWithItsLineAndReason) {
     struct Case {
         const char* text;
@@ -83,6 +113,30 @@ TEST(MonitorConfigTest, AFileWithAProblemIsRefusedWholeWithItsLineAndReason) {
          "line 2: shifts must be times of day as HH:MM, separated by commas"},
         {"[log]\nshifts = 06:00, 06:00\n", "line 2: shifts must be distinct, at most 12"},
         {"[log]\nlock = on\n", "line 2: unknown key \"lock\" in [log]"},
+        {"[plant]\nport = 0\n", "line 2: port must be a whole number from 1 to 65535"},
+        {"[plant]\nunencrypted = true\n", "line 2: unencrypted must be yes or no"},
+        {"[plant]\nplant = North/L2\n", "line 2: plant must not hold /, + or #"},
+        {"[plant]\nline = L+2\n", "line 2: line must not hold /, + or #"},
+        {"[plant]\nbodymaker = BM+\n", "line 2: bodymaker must not hold /, + or #"},
+        {"[plant]\nbodymaker =\n", "line 2: bodymaker must not be empty"},
+        {"[plant]\ntopic_prefix = a//b\n", "line 2: topic_prefix must not have an empty level"},
+        {"[plant]\ntopic_prefix = plant/+\n", "line 2: topic_prefix must not hold + or #"},
+        {"[plant]\npassword = secret\n", "line 2: unknown key \"password\" in [plant]"},
+        {"[plant]\nplant = N\nline = L\nbodymaker = B\nunencrypted = yes\n",
+         "[plant] needs the broker's host"},
+        {"[plant]\nhost = mq\nplant = N\nline = L\nunencrypted = yes\n",
+         "[plant] needs the plant, line and bodymaker names"},
+        {"[plant]\nhost = mq\nplant = N\nline = L\nbodymaker = B\n",
+         "[plant] needs tls_ca to check the broker, or unencrypted = yes for a plain connection"},
+        {"[plant]\nhost = mq\nplant = N\nline = L\nbodymaker = B\nunencrypted = yes\n"
+         "tls_ca = ca.pem\n",
+         "[plant] has both unencrypted = yes and TLS files"},
+        {"[plant]\nhost = mq\nplant = N\nline = L\nbodymaker = B\ntls_ca = ca.pem\n"
+         "tls_cert = bm1.pem\n",
+         "[plant] needs tls_cert and tls_key together"},
+        {"[plant]\nhost = mq\nplant = N\nline = L\nbodymaker = B\ntls_ca = ca.pem\n"
+         "password_file = pw\n",
+         "[plant] has a password_file but no username"},
     };
     for (const Case& c : cases) {
         MonitorConfig config;
