@@ -59,8 +59,27 @@ struct Shared {
 
 Shared shared;
 std::atomic<uint64_t> linkChanges{0};
-std::thread thread;
 bool running = false;  // the program's thread's own view
+
+void AskToStop() {
+    {
+        std::lock_guard lock(shared.mu);
+        shared.stop = true;
+    }
+    shared.wake.notify_all();
+}
+
+// A process that ends without Stop (exit() on a fatal error) still says goodbye and joins,
+// instead of destroying a running thread.
+struct Runner {
+    std::thread thread;
+    ~Runner() {
+        if (!thread.joinable()) return;
+        AskToStop();
+        thread.join();
+    }
+};
+Runner runner;
 
 int64_t WallUsNow() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -123,6 +142,7 @@ private:
     std::string lostWhy_;  // set by a callback: the loop drops the client after it returns
     Clock::time_point nextAttempt_{};
     Clock::duration retry_ = kFirstRetry;
+    bool everLost_ = false;
 
     int64_t sentStroke_ = 0, ackedStroke_ = 0, savedStroke_ = 0;
     int64_t sentEvent_ = 0, ackedEvent_ = 0, savedEvent_ = 0;
@@ -216,11 +236,13 @@ void Publisher::Connect() {
         Lost(rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
         return;
     }
-    SetLink(false, "broker: connecting" + Plain());
+    // Later attempts leave the line on why the last one failed, rather than flicker.
+    if (!everLost_) SetLink(false, "broker: connecting" + Plain());
 }
 
 // Whatever was sent and not acknowledged is sent again on the next connection.
 void Publisher::Lost(const std::string& why) {
+    everLost_ = true;
     DropClient();
     sentStroke_ = ackedStroke_;
     sentEvent_ = ackedEvent_;
@@ -462,18 +484,14 @@ void Start(const Config& config, const Options& options) {
         shared.link.changes = linkChanges.fetch_add(1) + 1;
     }
     auto publisher = std::make_shared<Publisher>(config, options, std::move(store));
-    thread = std::thread([publisher] { publisher->Run(); });
+    runner.thread = std::thread([publisher] { publisher->Run(); });
     running = true;
 }
 
 void Stop() {
     if (!running) return;
-    {
-        std::lock_guard lock(shared.mu);
-        shared.stop = true;
-    }
-    shared.wake.notify_all();
-    thread.join();
+    AskToStop();
+    runner.thread.join();
     running = false;
 }
 
