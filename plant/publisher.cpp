@@ -38,7 +38,7 @@ constexpr auto kCountersEvery = std::chrono::seconds(10);
 constexpr auto kSavePositionsEvery = std::chrono::seconds(1);
 constexpr auto kStoreRetryEvery = std::chrono::seconds(5);
 constexpr auto kFirstRetry = std::chrono::seconds(1);
-constexpr auto kLongestRetry = std::chrono::seconds(10);
+constexpr auto kLongestRetry = std::chrono::seconds(5);
 constexpr int kLoopMs = 100;
 constexpr int kKeepAliveSeconds = 30;
 constexpr size_t kMostPasswordBytes = 4096;
@@ -343,10 +343,7 @@ void Publisher::SendRecords(bool stopping) {
     lastRead_ = now;
     eventlog::StoreError error;
     std::vector<eventlog::Stroke> strokes;
-    std::vector<eventlog::Event> events;
-    const int64_t room = static_cast<int64_t>(kMostInFlight - InFlightCount()) - 1;
-    if (!store_->StrokesAfter(sentStroke_, kStrokesPerMessage, &strokes, &error) ||
-        !store_->EventsAfter(sentEvent_, std::max<int64_t>(room, 0), &events, &error)) {
+    if (!store_->StrokesAfter(sentStroke_, kStrokesPerMessage, &strokes, &error)) {
         store_.reset();  // opened afresh later: a damaged log set aside, a remount
         return;
     }
@@ -356,14 +353,21 @@ void Publisher::SendRecords(bool stopping) {
         strokesOut_.push_back({mid, strokes.back().seq, false});
         sentStroke_ = strokes.back().seq;
     }
+    // The events fill what room the window has left; with none, they wait for the next turn.
+    const int64_t room = static_cast<int64_t>(kMostInFlight) - static_cast<int64_t>(InFlightCount());
+    std::vector<eventlog::Event> events;
+    if (room > 0 && !store_->EventsAfter(sentEvent_, room, &events, &error)) {
+        store_.reset();
+        return;
+    }
     for (const eventlog::Event& e : events) {
         if (!Publish(kEventsTopic, EventJson(e), false, &mid)) return;
         eventsOut_.push_back({mid, e.id, false});
         sentEvent_ = e.id;
     }
-    backlog_ = static_cast<int64_t>(strokes.size()) == kStrokesPerMessage ||
-               (room > 0 && static_cast<int64_t>(events.size()) == room);
-    if (stopping) caughtUp_ = strokes.empty() && events.empty();
+    const bool eventsLeft = room <= 0 || static_cast<int64_t>(events.size()) == room;
+    backlog_ = static_cast<int64_t>(strokes.size()) == kStrokesPerMessage || eventsLeft;
+    if (stopping) caughtUp_ = strokes.empty() && events.empty() && room > 0;
 }
 
 void Publisher::SendState() {
@@ -427,7 +431,14 @@ void Publisher::Run() {
         const Clock::time_point now = Clock::now();
         if (stop && !drainUntil) {
             drainUntil = now + milliseconds(options_.drainMs);
-            stateDue_ = true;  // the last state the program offered
+            // One more try at once for a link that is down: the broker may be back.
+            if (client_ == nullptr) {
+                nextAttempt_ = now;
+                Connect();
+            }
+            // The last state the program offered, with the counters as the log ends.
+            stateDue_ = true;
+            counters_.reset();
         }
         if (drainUntil) {
             const bool drained = connected_ && caughtUp_ && strokesOut_.empty() && eventsOut_.empty();

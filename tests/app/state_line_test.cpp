@@ -2,6 +2,10 @@
 // a stopped press, a guarded dialog, a missing board, a scan that ends, a board that delivers
 // nothing; and a guarded dialog left untouched that cancels itself.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +26,7 @@
 #include "platform/ui/message_queue.h"
 #include "platform/ui/system.h"
 #include "platform/ui/test_driver.h"
+#include "plant/publisher.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
 #include "tests/app/monitor_fixture.h"
@@ -38,6 +43,19 @@ gdi::Color LineColour(CWnd& w) {
 }
 
 void End(CMainDlg& dlg) { apptest::EndMonitor(dlg); }
+
+// A loopback port that nothing listens on: the kernel's free one, let go again.
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
 
 struct Seen {
     MachineState state;
@@ -258,6 +276,40 @@ TEST_F(StateLineTest, AnEventLogThatCannotBeWrittenIsOnTheLineUntilItCan) {
     EXPECT_GT(strokesWhileBlocked, 10) << "measuring went on";
     EXPECT_EQ(afterwards.find("event log"), std::string::npos) << afterwards;
     EXPECT_TRUE(std::filesystem::is_regular_file(db)) << "the log was written once it could be";
+}
+
+// The plant's broker is named at the line's end: here one that nothing answers for.
+TEST_F(StateLineTest, TheBrokersLinkIsOnTheLine) {
+    plant::Config broker;
+    broker.host = "127.0.0.1";
+    broker.port = ClosedPort();
+    broker.unencrypted = true;
+    broker.plant = "North";
+    broker.line = "L1";
+    broker.bodymaker = "BM1";
+    MonitorConfig config;
+    config.plant = broker;
+    std::string detail;
+    {
+        CMainDlg dlg;
+        dlg.configOverride = config;
+        ui::test::Script()
+            .Wait(2'000).Do([&] {
+                // The publisher tries in real time: wait for its first refusal, ten seconds at
+                // most.
+                for (int i = 0; i < 1000 && !plant::CurrentLink().text.starts_with("broker: retrying");
+                     ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            })
+            .Wait(1'000).Do([&] {
+                detail = MakeStateLineText(machineStatus).detail;
+                EXPECT_TRUE(ui::test::SaveScreen("state-broker-retrying.png"));
+                apptest::EndMonitor(dlg);
+            });
+        dlg.DoModal();
+    }
+    EXPECT_TRUE(detail.ends_with("   [broker: retrying (Connection refused), unencrypted]")) << detail;
+    EXPECT_FALSE(plant::IsRunning()) << "the publisher ends with the window";
 }
 
 template <int W, int H>
