@@ -378,7 +378,10 @@ void Publisher::SendState() {
             state_ = shared.state;
         }
     }
-    if (!state_) return;
+    if (!state_) {
+        stateDue_ = false;  // sent once the program offers one
+        return;
+    }
     const Clock::time_point now = Clock::now();
     const bool changed = !stateSent_ || !stateSent_->SameAs(*state_);
     if (!stateDue_ && !(changed && now - stateSentAt_ >= kStateAtMostEvery) &&
@@ -441,7 +444,10 @@ void Publisher::Run() {
             counters_.reset();
         }
         if (drainUntil) {
-            const bool drained = connected_ && caughtUp_ && strokesOut_.empty() && eventsOut_.empty();
+            // Without the log there is only the last state to send.
+            const bool drained = connected_ && !stateDue_ &&
+                                 (caughtUp_ || options_.logPath.empty()) && strokesOut_.empty() &&
+                                 eventsOut_.empty();
             if (client_ == nullptr || drained || now >= *drainUntil) break;
         }
         OpenStore();

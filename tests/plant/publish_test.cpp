@@ -316,6 +316,24 @@ TEST_F(PublishTest, TlsChecksTheBrokerAndTheBrokerChecksTheAccount) {
     ExpectEverythingLoggedArrived(subscriber, *broker);
 }
 
+TEST_F(PublishTest, WithTheLogOffOnlyTheStatusAndTheStateArePublished) {
+    START_BROKER(broker);
+    Subscriber subscriber(*broker, "overtravel/#");
+    ASSERT_TRUE(subscriber.Ready(10s)) << subscriber.Output();
+    root_.Write(root_.MonitorConfigFile(), "[log]\nenabled = no\n" + PlantSection(*broker));
+    const auto run = RunMonitor({"--run-for", "5"});
+    ASSERT_TRUE(run.ok()) << run.output;
+    EXPECT_NE(run.output.find("the event log is off"), std::string::npos) << run.output;
+    ASSERT_TRUE(subscriber.WaitFor(SaidGoodbye, 10s)) << broker->Log();
+    std::vector<std::string> topics;
+    for (const Message& m : subscriber.Messages()) topics.push_back(m.topic.substr(m.topic.rfind('/') + 1));
+    ASSERT_GE(topics.size(), 3u);
+    EXPECT_EQ(topics.front(), "status");
+    EXPECT_EQ(topics.back(), "status");
+    for (size_t i = 1; i + 1 < topics.size(); ++i) EXPECT_EQ(topics[i], "state") << "no strokes, no events";
+    EXPECT_NE(subscriber.Messages()[1].payload.find("\"counters\":null"), std::string::npos);
+}
+
 TEST_F(PublishTest, WithoutThePlantSectionNothingIsPublished) {
     const auto run = RunMonitor({"--run-for", "5"});
     ASSERT_TRUE(run.ok()) << run.output;
