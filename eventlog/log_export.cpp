@@ -11,12 +11,6 @@ namespace eventlog {
 
 namespace {
 
-std::string Real(double v, const char* format) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
-}
-
 
 // Civil date of a day since 1970 (Howard Hinnant's days_from_civil, inverted): no time zone and
 // no library call, so that an export of millions of rows does not pay a gmtime for each.
@@ -101,7 +95,7 @@ std::string EventCsv(const Event& e) {
     return std::to_string(e.id) + ',' + IsoTimeText(e.timeUs) + ',' + CsvText(KindName(e.kind)) +
            ',' + CsvText(e.action) + ',' + CsvText(e.detail) + ',' +
            (e.stroke ? std::to_string(e.stroke) : "") + ',' +
-           (e.value ? Real(*e.value, "%.3f") : "") + '\n';
+           (e.value ? NumberText(*e.value, "%.3f") : "") + '\n';
 }
 
 bool Put(const std::string& text, std::FILE* out) {
@@ -114,9 +108,9 @@ constexpr const char* kWriteFailed = "the output could not be written";
 
 std::string StrokeJson(const Stroke& k) {
     return "{\"seq\":" + std::to_string(k.seq) + ",\"time\":\"" + IsoTimeText(k.timeUs) +
-           "\",\"overtravel\":" + Real(k.overtravel, "%.2f") +
+           "\",\"overtravel\":" + NumberText(k.overtravel, "%.2f") +
            ",\"speed\":" + (k.speed >= 0 ? std::to_string(k.speed) : "null") + ",\"class\":\"" +
-           std::string(ClassName(k.cls)) + "\",\"restVolts\":" + Real(k.restVolts, "%.3f") + '}';
+           std::string(ClassName(k.cls)) + "\",\"restVolts\":" + NumberText(k.restVolts, "%.3f") + '}';
 }
 
 std::string EventJson(const Event& e) {
@@ -124,7 +118,13 @@ std::string EventJson(const Event& e) {
            "\",\"kind\":" + JsonString(KindName(e.kind)) + ",\"action\":" + JsonString(e.action) +
            ",\"detail\":" + JsonString(e.detail) +
            ",\"stroke\":" + (e.stroke ? std::to_string(e.stroke) : "null") +
-           ",\"value\":" + (e.value ? Real(*e.value, "%.3f") : "null") + '}';
+           ",\"value\":" + (e.value ? NumberText(*e.value, "%.3f") : "null") + '}';
+}
+
+std::string NumberText(double v, const char* format) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
 }
 
 std::string IsoTimeText(int64_t timeUs) {

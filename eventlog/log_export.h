@@ -13,6 +13,8 @@
 namespace eventlog {
 
 std::string IsoTimeText(int64_t timeUs);
+// A number by a printf format of one double ("%.2f").
+std::string NumberText(double v, const char* format);
 
 // A time as a user types it: "2026-12-17", "2026-12-17T06:00", "2026-12-17 06:00:30" in local
 // time, or with a trailing "Z" in UTC. Nothing when it is none of those.

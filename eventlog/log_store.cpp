@@ -215,6 +215,15 @@ bool Store::Exec(const char* sql, StoreError* error) {
 
 // ---- Writing ----------------------------------------------------------------------------------
 
+// The end of a transaction whose last step gave `rc`: committed when every step went through,
+// else rolled back, false with the error.
+bool Store::Finish(int rc, StoreError* error) {
+    if (rc == SQLITE_DONE && Exec("COMMIT", error)) return true;
+    if (rc != SQLITE_DONE) *error = Error(rc);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
 int64_t Store::ReserveSeq(StoreError* error) {
     if (!Writable(error) || !Exec("BEGIN IMMEDIATE", error)) return -1;
     const int64_t stored = QueryInt(db_, "SELECT COALESCE(MAX(seq), 0) FROM strokes");
@@ -225,15 +234,7 @@ int64_t Store::ReserveSeq(StoreError* error) {
     set.Bind(1, first + kSeqReserve - 1);
     const int rc = set.Step();
     set.Reset();
-    if (rc != SQLITE_DONE) {
-        *error = Error(rc);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return -1;
-    }
-    if (!Exec("COMMIT", error)) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return -1;
-    }
+    if (!Finish(rc, error)) return -1;
     statements_->reserved = first + kSeqReserve - 1;
     return first;
 }
@@ -269,16 +270,7 @@ bool Store::Append(std::span<const Stroke> strokes, std::span<const Event> event
         set.Reset();
         if (rc == SQLITE_DONE) statements_->reserved = last + kSeqReserve;
     }
-    if (rc != SQLITE_DONE) {
-        *error = Error(rc);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-    if (!Exec("COMMIT", error)) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-    return true;
+    return Finish(rc, error);
 }
 
 int64_t Store::UsedBytes() {
@@ -469,16 +461,7 @@ bool Store::SetPositions(std::span<const std::pair<std::string_view, int64_t>> p
         s.Reset();
         if (rc != SQLITE_DONE) break;
     }
-    if (rc != SQLITE_DONE) {
-        *error = Error(rc);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-    if (!Exec("COMMIT", error)) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-    return true;
+    return Finish(rc, error);
 }
 
 std::string Store::IntegrityCheck() {

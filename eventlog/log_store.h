@@ -110,6 +110,7 @@ private:
                                                  StoreError* error);
     StoreError Error(int rc) const;
     bool Exec(const char* sql, StoreError* error);
+    bool Finish(int rc, StoreError* error);
     bool Writable(StoreError* error) const;
 
     sqlite3* db_ = nullptr;

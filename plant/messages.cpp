@@ -1,21 +1,13 @@
 #include "plant/messages.h"
 
-#include <cstdio>
-
 #include "eventlog/log_export.h"
 
 namespace plant {
 
 namespace {
 
-std::string Number(double v, const char* format) {
-    char text[48];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
-}
-
 std::string OrNull(const std::optional<double>& v, const char* format) {
-    return v ? Number(*v, format) : "null";
+    return v ? eventlog::NumberText(*v, format) : "null";
 }
 
 std::string Output(int level, const char* high, const char* low) {

@@ -115,6 +115,11 @@ Delivered Collect(const std::vector<Message>& messages) {
     return d;
 }
 
+bool HasStrokes(const std::vector<Message>& messages) {
+    return std::any_of(messages.begin(), messages.end(),
+                       [](const Message& m) { return m.topic.ends_with("/strokes"); });
+}
+
 bool SaidGoodbye(const std::vector<Message>& messages) {
     return std::any_of(messages.begin(), messages.end(), [](const Message& m) {
         return m.topic == std::string(kBase) + "status" &&
@@ -164,6 +169,18 @@ protected:
         return broker;
     }
 
+    // A monitor on the machine's clock for `seconds`, its output into OutputFile().
+    bool StartMonitor(testsupport::Program& monitor, const char* seconds) {
+        const int output = ::open(OutputFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        std::string why;
+        const bool started =
+            monitor.Start({OVERTRAVEL_BINARY, "--run-for", seconds, "--real-time"}, output, &why);
+        ::close(output);
+        EXPECT_TRUE(started) << why;
+        return started;
+    }
+    std::string OutputFile() const { return (root_.path() / "monitor.out").string(); }
+
     testsupport::ScratchRoot root_;
 };
 
@@ -209,19 +226,11 @@ TEST_F(PublishTest, AKilledMonitorIsOfflineByItsLastWillAndSendsAgainWhatWasNotA
     ASSERT_TRUE(subscriber.Ready(10s)) << subscriber.Output();
     root_.Write(root_.MonitorConfigFile(), PlantSection(*broker));
 
-    const std::string outputFile = (root_.path() / "monitor.out").string();
-    const int output = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    testsupport::Program monitor;
-    std::string why;
     // On the machine's clock: killed after its first batch, it leaves a second's worth unsent,
     // which the next start's few seconds of goodbye easily send.
-    ASSERT_TRUE(monitor.Start({OVERTRAVEL_BINARY, "--run-for", "60", "--real-time"}, output, &why))
-        << why;
-    ::close(output);
-    ASSERT_TRUE(subscriber.WaitFor([](const auto& messages) {
-        return std::any_of(messages.begin(), messages.end(),
-                           [](const Message& m) { return m.topic.ends_with("/strokes"); });
-    }, 20s)) << broker->Log();
+    testsupport::Program monitor;
+    ASSERT_TRUE(StartMonitor(monitor, "60"));
+    ASSERT_TRUE(subscriber.WaitFor(HasStrokes, 20s)) << broker->Log();
     ::kill(monitor.pid(), SIGKILL);
     monitor.Wait(5s);
     ASSERT_TRUE(subscriber.WaitFor([](const auto& messages) {
@@ -244,21 +253,14 @@ TEST_F(PublishTest, NothingIsLostToABrokerOutageNorToARunWhileTheBrokerWasDown) 
     root_.Write(root_.MonitorConfigFile(), PlantSection(*broker));
 
     // The broker goes away in the middle of a run on the machine's clock.
-    const std::string outputFile = (root_.path() / "monitor.out").string();
-    const int output = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     testsupport::Program monitor;
-    std::string why;
-    ASSERT_TRUE(monitor.Start({OVERTRAVEL_BINARY, "--run-for", "12", "--real-time"}, output, &why));
-    ::close(output);
-    ASSERT_TRUE(subscriber.WaitFor([](const auto& messages) {
-        return std::any_of(messages.begin(), messages.end(),
-                           [](const Message& m) { return m.topic.ends_with("/strokes"); });
-    }, 20s)) << broker->Log();
+    ASSERT_TRUE(StartMonitor(monitor, "12"));
+    ASSERT_TRUE(subscriber.WaitFor(HasStrokes, 20s)) << broker->Log();
     ASSERT_TRUE(broker->Stop());
     std::this_thread::sleep_for(3s);
     ASSERT_TRUE(broker->Restart()) << broker->Log();
     EXPECT_EQ(monitor.Wait(30s), 0);
-    std::ifstream in(outputFile);
+    std::ifstream in(OutputFile());
     const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_TRUE(subscriber.WaitFor(SaidGoodbye, 15s)) << said << subscriber.Output();
     EXPECT_NE(said.find("broker: retrying ("), std::string::npos) << said;
