@@ -327,6 +327,10 @@ int64_t Store::Prune(int64_t keepFromUs, int64_t maxBytes, StoreError* error) {
 
 // ---- Reading ----------------------------------------------------------------------------------
 
+bool Store::BeginRead(StoreError* error) { return Exec("BEGIN", error); }
+
+void Store::EndRead() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+
 // Both from the time index, which holds the class, without a look-up in the table: all strokes,
 // then the few outside the limits, by class. A GROUP BY over all of them would sort the whole
 // period.

@@ -75,6 +75,9 @@ public:
     int64_t UsedBytes();
 
     // ---- Reading ----
+    // A read transaction: the reads between see the log as it was at the first of them.
+    bool BeginRead(StoreError* error);
+    void EndRead();
     StrokeCounts CountStrokes(int64_t fromUs, int64_t toUs);
     // Banners shown, gap alarms and the like: events of `kind` with `action`, per detail.
     int64_t CountEvents(EventKind kind, std::string_view action, std::string_view detail,

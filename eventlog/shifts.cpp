@@ -125,6 +125,57 @@ Counters Count(Store& store, int64_t nowUs, const std::vector<int>& shiftStarts,
     return c;
 }
 
+std::optional<Alarm> AlarmOf(const Event& e) {
+    if (e.kind == EventKind::Banner && e.action == "shown") {
+        for (Alarm a : {Alarm::OverSpec, Alarm::UnderSpec, Alarm::DoubleDome})
+            if (e.detail == AlarmName(a)) return a;
+    }
+    if (e.kind == EventKind::SensorGap && e.action == "bad") return Alarm::SensorGap;
+    if (e.kind == EventKind::PressStopped && e.action == "stopped") return Alarm::PressStopped;
+    return std::nullopt;
+}
+
+const Counters& RunningCounters::Update(Store& store, int64_t nowUs,
+                                        const std::vector<int>& shiftStarts, int64_t sinceUs) {
+    Counters& c = counters_;
+    StoreError error;
+    if (strokeSeq_ < 0 || c.shiftStartUs != ShiftStartUs(nowUs, shiftStarts) ||
+        c.dayStartUs != DayStartUs(nowUs) || c.sinceUs != sinceUs) {
+        // The counts and the numbers they reach from one snapshot of the log.
+        if (!store.BeginRead(&error)) return c;
+        c = Count(store, nowUs, shiftStarts, sinceUs);
+        strokeSeq_ = store.LastStrokeSeq();
+        eventId_ = store.LastEventId();
+        store.EndRead();
+        return c;
+    }
+    constexpr int64_t kPerRead = 10'000;
+    for (std::vector<Stroke> strokes;; strokes.clear()) {
+        if (!store.StrokesAfter(strokeSeq_, kPerRead, &strokes, &error)) return c;
+        for (const Stroke& k : strokes) {
+            for (auto [start, counts] : {std::pair{c.shiftStartUs, &c.shift},
+                                         std::pair{c.dayStartUs, &c.today},
+                                         std::pair{c.sinceUs, &c.sinceStart}}) {
+                if (k.timeUs < start) continue;
+                ++counts->strokes;
+                ++counts->byClass[static_cast<int>(k.cls)];
+            }
+            strokeSeq_ = k.seq;
+        }
+        if (static_cast<int64_t>(strokes.size()) < kPerRead) break;
+    }
+    for (std::vector<Event> events;; events.clear()) {
+        if (!store.EventsAfter(eventId_, kPerRead, &events, &error)) return c;
+        for (const Event& e : events) {
+            const std::optional<Alarm> alarm = AlarmOf(e);
+            if (alarm && e.timeUs >= c.shiftStartUs) ++c.alarms[static_cast<int>(*alarm)];
+            eventId_ = e.id;
+        }
+        if (static_cast<int64_t>(events.size()) < kPerRead) break;
+    }
+    return c;
+}
+
 std::string InSpecText(const StrokeCounts& c) {
     if (c.strokes == 0) return "-";
     char text[32];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,25 @@ struct Counters {
 
 // sinceUs: the monitor's start.
 Counters Count(Store& store, int64_t nowUs, const std::vector<int>& shiftStarts, int64_t sinceUs);
+
+// The alarm an event counts as, if any: a banner shown, the sensor gap gone bad, the press
+// stopped.
+std::optional<Alarm> AlarmOf(const Event& event);
+
+// Counters kept up to date as the log grows, for a reader that wants them often: counted afresh
+// at the first update and whenever a new shift or day has begun, and otherwise by adding only
+// the strokes and events written since (the log writes both in the order of their numbers).
+class RunningCounters {
+public:
+    // The counters as of nowUs. When the log cannot be read they stay as they were.
+    const Counters& Update(Store& store, int64_t nowUs, const std::vector<int>& shiftStarts,
+                           int64_t sinceUs);
+
+private:
+    Counters counters_;
+    int64_t strokeSeq_ = -1;  // every stroke up to this one is counted; -1 before the first count
+    int64_t eventId_ = 0;
+};
 
 // The percentage of strokes in spec, "-" with no strokes: "98.7 %".
 std::string InSpecText(const StrokeCounts& c);

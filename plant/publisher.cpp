@@ -34,7 +34,6 @@ constexpr size_t kMostInFlight = 20;
 constexpr auto kReadEvery = std::chrono::seconds(1);
 constexpr auto kStateAtMostEvery = std::chrono::seconds(1);
 constexpr auto kStateAtLeastEvery = std::chrono::seconds(10);
-constexpr auto kCountersEvery = std::chrono::seconds(10);
 constexpr auto kSavePositionsEvery = std::chrono::seconds(1);
 constexpr auto kStoreRetryEvery = std::chrono::seconds(5);
 constexpr auto kFirstRetry = std::chrono::seconds(1);
@@ -156,8 +155,8 @@ private:
     std::optional<MonitorState> state_;
     std::optional<MonitorState> stateSent_;
     bool stateDue_ = false;
-    Clock::time_point stateSentAt_{}, countersAt_{};
-    std::optional<eventlog::Counters> counters_;
+    Clock::time_point stateSentAt_{};
+    eventlog::RunningCounters counters_;
 
     int goodbyeMid_ = -1;
     bool goodbyeAcked_ = false;
@@ -331,7 +330,9 @@ void Publisher::OpenStore() {
     nextStoreTry_ = Clock::now() + kStoreRetryEvery;
     eventlog::StoreError error;
     store_ = eventlog::Store::Open(options_.logPath, eventlog::Store::Access::ReadWrite, &error);
-    if (store_) LoadPositions();
+    if (!store_) return;
+    LoadPositions();
+    counters_ = {};  // perhaps a new file: its numbers start again
 }
 
 void Publisher::SendRecords(bool stopping) {
@@ -387,14 +388,12 @@ void Publisher::SendState() {
     if (!stateDue_ && !(changed && now - stateSentAt_ >= kStateAtMostEvery) &&
         now - stateSentAt_ < kStateAtLeastEvery)
         return;
-    if (store_ && (!counters_ || now - countersAt_ >= kCountersEvery)) {
-        counters_ = eventlog::Count(*store_, state_->timeUs, options_.shiftStarts,
-                                    options_.monitorStartUs);
-        countersAt_ = now;
-    }
+    const eventlog::Counters* counters = nullptr;
+    if (store_)
+        counters = &counters_.Update(*store_, state_->timeUs, options_.shiftStarts,
+                                     options_.monitorStartUs);
     int mid = 0;
-    if (!Publish(kStateTopic, StateJson(*state_, counters_ ? &*counters_ : nullptr), true, &mid))
-        return;
+    if (!Publish(kStateTopic, StateJson(*state_, counters), true, &mid)) return;
     stateSent_ = state_;
     stateSentAt_ = now;
     stateDue_ = false;
@@ -439,9 +438,7 @@ void Publisher::Run() {
                 nextAttempt_ = now;
                 Connect();
             }
-            // The last state the program offered, with the counters as the log ends.
-            stateDue_ = true;
-            counters_.reset();
+            stateDue_ = true;  // the last state the program offered
         }
         if (drainUntil) {
             // Without the log there is only the last state to send.

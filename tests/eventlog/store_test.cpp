@@ -1,5 +1,6 @@
 // The log's database: what goes in comes back, numbers are never handed out twice, retention.
 #include "eventlog/log_store.h"
+#include "eventlog/shifts.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,57 @@ TEST_F(StoreTest, AReaderTakesRecordsAfterItsPositionAndKeepsThePositionAcrossRe
     eventlog::StoreError error;
     const std::pair<std::string_view, int64_t> positions[] = {{"mqtt strokes", 8}};
     EXPECT_FALSE(store->SetPositions(positions, &error)) << "a read-only connection";
+}
+
+// What a reader that counts often keeps up to date is what a count afresh gives: strokes and
+// alarms added since, a stroke logged late, a new shift.
+TEST_F(StoreTest, RunningCountersAreWhatACountAfreshGivesAsTheLogGrows) {
+    auto store = OpenStore(Path());
+    const std::vector<int>& shifts = eventlog::kDefaultShiftStarts;
+    const int64_t shift = eventlog::ShiftStartUs(kMorningUs, shifts);
+    const int64_t since = shift - 2 * kHourUs;
+    int64_t seq = 0;
+    const auto add = [&](int64_t t, StrokeClass cls, std::vector<eventlog::Event> events = {}) {
+        eventlog::StoreError error;
+        ASSERT_TRUE(store->Append(std::vector{MakeStroke(++seq, t, cls)}, events, &error));
+    };
+    eventlog::RunningCounters running;
+    const auto expectSame = [&](int64_t now, const char* when) {
+        const eventlog::Counters got = running.Update(*store, now, shifts, since);
+        const eventlog::Counters want = eventlog::Count(*store, now, shifts, since);
+        EXPECT_EQ(got.shiftStartUs, want.shiftStartUs) << when;
+        for (auto [g, w] : {std::pair{&got.shift, &want.shift}, std::pair{&got.today, &want.today},
+                            std::pair{&got.sinceStart, &want.sinceStart}}) {
+            EXPECT_EQ(g->strokes, w->strokes) << when;
+            for (int k = 0; k < eventlog::kStrokeClasses; ++k) EXPECT_EQ(g->byClass[k], w->byClass[k]) << when;
+        }
+        for (int a = 0; a < eventlog::kAlarmKinds; ++a) EXPECT_EQ(got.alarms[a], want.alarms[a]) << when;
+        return got;
+    };
+
+    add(shift - kHourUs, StrokeClass::Over,
+        {MakeEvent(shift - kHourUs, EventKind::Banner, "shown", "Over Spec")});
+    expectSame(shift + kSecondUs, "counted afresh");
+    add(shift + 2 * kSecondUs, StrokeClass::InSpec);
+    add(shift + 3 * kSecondUs, StrokeClass::DoubleDome,
+        {MakeEvent(shift + 3 * kSecondUs, EventKind::Banner, "shown", "Double Dome"),
+         MakeEvent(shift + 3 * kSecondUs, EventKind::Banner, "gone", "Over Spec"),
+         MakeEvent(shift + 3 * kSecondUs, EventKind::SensorGap, "bad", "out of 1 to 3 V"),
+         MakeEvent(shift + 4 * kSecondUs, EventKind::PressStopped, "stopped")});
+    const eventlog::Counters added = expectSame(shift + 5 * kSecondUs, "what was added");
+    EXPECT_EQ(added.shift.strokes, 2);
+    EXPECT_EQ(added.sinceStart.strokes, 3);
+    EXPECT_EQ(added.alarms[static_cast<int>(eventlog::Alarm::DoubleDome)], 1);
+    EXPECT_EQ(added.alarms[static_cast<int>(eventlog::Alarm::OverSpec)], 0) << "shown before the shift";
+    // Held in a queue while the disk was full: stamped before the shift, written after.
+    add(shift - 5 * kSecondUs, StrokeClass::Under);
+    expectSame(shift + 6 * kSecondUs, "a stroke logged late");
+
+    const int64_t next = eventlog::ShiftStartUs(shift + 9 * kHourUs, shifts);
+    ASSERT_GT(next, shift);
+    add(next + kSecondUs, StrokeClass::Over);
+    const eventlog::Counters later = expectSame(next + 2 * kSecondUs, "the next shift");
+    EXPECT_EQ(later.shift.strokes, 1);
 }
 
 TEST_F(StoreTest, EventsComeNewestFirstFilteredByPeriodAndKind) {
