@@ -295,10 +295,13 @@ TEST_F(PublishTest, TlsChecksTheBrokerAndTheBrokerChecksTheAccount) {
     } cases[] = {
         {broker->untrustedCaFile(), "secret\n", "broker: refused: certificate not trusted"},
         {broker->caFile(), "guess\n", "broker: refused: bad user name or password"},
+        {broker->caFile(), "", "broker: refused: the password file cannot be read ("},
         {broker->caFile(), "secret\n", "broker: connected\n"},
     };
     for (const Case& c : cases) {
-        root_.Write(passwordFile, c.password);
+        // No file at all where the case has no password.
+        std::filesystem::remove(passwordFile);
+        if (!c.password.empty()) root_.Write(passwordFile, c.password);
         root_.Write(root_.MonitorConfigFile(),
                     PlantSection(*broker, "tls_ca = " + c.ca + "\nusername = bm1\npassword_file = " +
                                               passwordFile + "\n"));
@@ -306,8 +309,10 @@ TEST_F(PublishTest, TlsChecksTheBrokerAndTheBrokerChecksTheAccount) {
         ASSERT_TRUE(run.ok()) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("unencrypted"), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find(c.password.substr(0, c.password.size() - 1)), std::string::npos)
-            << "the password is never shown";
+        if (!c.password.empty()) {
+            EXPECT_EQ(run.output.find(c.password.substr(0, c.password.size() - 1)), std::string::npos)
+                << "the password is never shown";
+        }
     }
     ASSERT_TRUE(subscriber.WaitFor(SaidGoodbye, 10s)) << broker->Log();
     // Only the trusted run got through, and with it everything the refused runs had logged.
