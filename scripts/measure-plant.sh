@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Many monitors on one MQTT broker: what the plant's broker carries and what each monitor adds.
+#
+# Starts a Mosquitto of its own on 127.0.0.1 (a free port, a scratch folder), then MONITORS
+# monitors (default 50), each `overtravel --run-for --real-time` on the simulated board with its
+# own data root and [plant] section, and bench/plant-probe reading overtravel/#. After a warm-up
+# it counts SECONDS (default 60) and prints the messages a second at the broker, the stroke's
+# latency from its measurement to the reader, each monitor's CPU and the broker's. A second,
+# smaller run (SMALL monitors, default 10; MONITORS+10 when MONITORS is 10 or fewer) gives what
+# one more monitor costs. Then the probe plays monitors itself, PLAYED at a time (default
+# "100 250 500", PLAYED_SECONDS each, default 30), to show where one broker ends.
+#
+# Usage: scripts/measure-plant.sh [MONITORS] [SECONDS]
+#   environment: SMALL, PLAYED, PLAYED_SECONDS, WARMUP (default 10), BUILD_DIR, MOSQUITTO
+# Needs a release build with the benchmarks (scripts/build.sh release). Every process it starts
+# is ended when it ends, also on Ctrl-C or a failure.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+monitors=${1:-50}
+seconds=${2:-60}
+small=${SMALL:-10}
+played=${PLAYED:-100 250 500}
+played_seconds=${PLAYED_SECONDS:-30}
+warmup=${WARMUP:-10}
+build=${BUILD_DIR:-$root/build/release}
+monitor_bin=$build/app/overtravel
+probe_bin=$build/bench/plant-probe
+broker_bin=${MOSQUITTO:-/usr/sbin/mosquitto}
+
+for n in "$monitors" "$seconds" "$small" "$played_seconds" "$warmup" $played; do
+  [[ "$n" =~ ^[0-9]+$ && "$n" -gt 0 ]] || { echo "not a count: $n" >&2; exit 2; }
+done
+[[ -x "$monitor_bin" && -x "$probe_bin" ]] ||
+  { echo "build the release configuration with its benchmarks first (scripts/build.sh release)" >&2; exit 1; }
+[[ -x "$broker_bin" ]] || { echo "no Mosquitto at $broker_bin (scripts/install-deps.sh installs it)" >&2; exit 1; }
+((small < monitors)) || small=$((monitors + 10))
+
+# Hundreds of connections: the broker and the probe need a descriptor each.
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid left
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for _ in $(seq 50); do
+    left=0
+    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && left=1; done
+    ((left)) || break
+    sleep 0.1
+  done
+  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Each child also dies with this script, should it be killed outright (setpriv's pdeathsig).
+guard=()
+command -v setpriv >/dev/null && setpriv --pdeathsig KILL true 2>/dev/null && guard=(setpriv --pdeathsig KILL --)
+
+# The process's CPU time in clock ticks, all its threads (utime + stime of /proc/PID/stat).
+# A process already gone counts 0.
+ticks() { { sed 's/^.*) //' /proc/"$1"/stat 2>/dev/null || true; } | awk '{ t = $12 + $13 } END { print t + 0 }'; }
+hz=$(getconf CLK_TCK)
+percent() { awk -v t="$1" -v hz="$hz" -v s="$2" 'BEGIN { printf "%.2f", 100 * t / hz / s }'; }
+
+broker_pid=
+port=
+start_broker() {
+  local dir=$scratch/broker$1 try
+  mkdir -p "$dir"
+  for try in $(seq 20); do
+    port=$((20000 + RANDOM % 40000))
+    printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\nsys_interval 1\n' \
+      "$port" >"$dir/mosquitto.conf"
+    "${guard[@]}" "$broker_bin" -c "$dir/mosquitto.conf" >"$dir/log" 2>&1 &
+    broker_pid=$!
+    pids+=("$broker_pid")
+    for _ in $(seq 50); do
+      kill -0 "$broker_pid" 2>/dev/null || break  # the port was taken: another one
+      if (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null; then return 0; fi
+      sleep 0.1
+    done
+    kill "$broker_pid" 2>/dev/null || true
+    wait "$broker_pid" 2>/dev/null || true
+  done
+  echo "the broker would not start:" >&2
+  cat "$dir/log" >&2
+  exit 1
+}
+stop_broker() {
+  kill "$broker_pid" 2>/dev/null || true
+  wait "$broker_pid" 2>/dev/null || true
+}
+
+# The summary line's value for KEY.
+field() { sed -n "s/.*summary.* $2=\([^ ]*\).*/\1/p" "$1"; }
+
+# min, median and max of numbers, one a line.
+spread() { sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "min %.2f  median %.2f  max %.2f", v[1], (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[NR] }'; }
+
+declare -A result  # by run: messages/s, broker CPU %
+# run NAME MONITORS PLAYED SECONDS: one broker, real monitors and/or played ones, one probe.
+run() {
+  local name=$1 count=$2 play=$3 secs=$4 i dir
+  local -a mons=()
+  start_broker "$name"
+  for ((i = 1; i <= count; i++)); do
+    dir=$scratch/$name/m$i
+    mkdir -p "$dir/Program Files/Measurement Computing/DAQ"
+    printf '[plant]\nhost = 127.0.0.1\nport = %s\nunencrypted = yes\nplant = Bench\nline = L%d\nbodymaker = BM%02d\n' \
+      "$port" $(((i - 1) / 10 + 1)) "$i" >"$dir/Program Files/Measurement Computing/DAQ/monitor.cfg"
+    OVERTRAVEL_ROOT=$dir "${guard[@]}" "$monitor_bin" --run-for $((warmup + secs + 5)) --real-time \
+      >"$dir/log" 2>&1 &
+    mons+=($!)
+    pids+=($!)
+  done
+  "${guard[@]}" "$probe_bin" --port "$port" --seconds $((warmup + secs)) --warmup "$warmup" \
+    --publishers "$play" >"$scratch/$name.probe" 2>&1 &
+  local probe=$!
+  pids+=("$probe")
+  sleep "$warmup"
+  local b0 b1
+  local -a m0=() m1=()
+  b0=$(ticks "$broker_pid")
+  for i in "${!mons[@]}"; do m0[i]=$(ticks "${mons[i]}"); done
+  sleep "$secs"
+  b1=$(ticks "$broker_pid")
+  for i in "${!mons[@]}"; do m1[i]=$(ticks "${mons[i]}"); done
+  wait "$probe" || { echo "plant-probe failed:" >&2; cat "$scratch/$name.probe" >&2; exit 1; }
+  for i in "${!mons[@]}"; do wait "${mons[i]}" 2>/dev/null || true; done
+  stop_broker
+
+  local out=$scratch/$name.probe cpu msgs
+  cpu=$(percent $((b1 - b0)) "$secs")
+  msgs=$(field "$out" messages_per_s)
+  result[$name.msgs]=$msgs
+  result[$name.cpu]=$cpu
+  result[$name.n]=$((count + play))
+  echo
+  if ((count)); then
+    echo "== $count monitors, $secs s after $warmup s of warm-up =="
+  else
+    echo "== $play monitors played by plant-probe, $secs s after $warmup s of warm-up =="
+  fi
+  sed -n '2,/summary/{/summary/d;p}' "$out"
+  echo "  broker CPU      $cpu % of one core"
+  if ((count)); then
+    local connected=0 ended=0
+    for ((i = 1; i <= count; i++)); do
+      grep -q 'broker: connected' "$scratch/$name/m$i/log" && connected=$((connected + 1))
+      grep -q 'strokes measured' "$scratch/$name/m$i/log" && ended=$((ended + 1))
+    done
+    echo "  monitor CPU %   $(for i in "${!mons[@]}"; do percent $((m1[i] - m0[i])) "$secs"; echo; done | spread)" \
+      "($connected of $count connected, $ended ended by themselves)"
+  fi
+  awk -v m="$msgs" -v c="$cpu" -v n=$((count + play)) 'BEGIN {
+    printf "  per monitor     %.2f messages/s, %.3f %% of a core at the broker", m / n, c / n
+    if (c > 0) printf " (one core: about %d monitors at this rate)", 100 * n / c
+    printf "\n" }'
+}
+
+echo "measure-plant: $(nproc) cores, $(uname -r), $("$broker_bin" -h | head -1)"
+run big "$monitors" 0 "$seconds"
+run small "$small" 0 "$seconds"
+echo
+awk -v nb="${result[big.n]}" -v ns="${result[small.n]}" -v mb="${result[big.msgs]}" -v ms="${result[small.msgs]}" \
+  -v cb="${result[big.cpu]}" -v cs="${result[small.cpu]}" 'BEGIN {
+  d = nb - ns
+  printf "== one more monitor (%d against %d monitors) ==\n", nb, ns
+  printf "  %.2f messages/s and %.3f %% of a core at the broker\n", (mb - ms) / d, (cb - cs) / d }'
+
+echo
+echo "== where one broker ends: monitors played by plant-probe =="
+summary="  played  messages/s  broker CPU %  latency median / p99 / max ms  missing  probe CPU %"
+for n in $played; do
+  run "played$n" 0 "$n" "$played_seconds"
+  out=$scratch/played$n.probe
+  summary+=$(printf '\n  %6d  %10s  %12s  %30s  %7s  %11s' "$n" "${result[played$n.msgs]}" "${result[played$n.cpu]}" \
+    "$(field "$out" latency_median_ms) / $(field "$out" latency_p99_ms) / $(field "$out" latency_max_ms)" \
+    "$(field "$out" missing)" "$(field "$out" probe_cpu_pct)")
+done
+echo
+echo "== summary of the played runs =="
+echo "$summary"
