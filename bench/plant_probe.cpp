@@ -1,16 +1,17 @@
 // A reader of the plant's broker, for scripts/measure-plant.sh: subscribes to overtravel/# and
 // reports the messages a second by topic kind, the strokes received, and how long a stroke took
 // from its measurement to here (the wall clock now minus the stroke's "time"), over what came
-// after a warm-up. Every publish reaches this reader once, so its count is what goes into the
-// broker. It also reads the broker's own totals from $SYS when the broker sends them
-// (sys_interval), so that the broker's whole traffic, acknowledgements included, shows too.
+// after a warm-up. Every publish reaches this reader once, so with nothing missing its count is
+// what went into the broker. It also reads the broker's own totals from $SYS when the broker
+// sends them (sys_interval): its whole traffic, acknowledgements included, and the bytes of the
+// publishes each way, which show what a reader that falls behind did not get.
 //
 // With --publishers N it also plays N monitors inside this process, to find where one broker
 // ends without starting N real ones: each connects with a last will, says "online" (retained),
 // and once a second publishes a batch of 5 strokes and a retained state, both with QoS 1, in
 // the monitor's own payloads (plant/messages.h), the strokes stamped with the moment they are
 // sent. Their seconds are spread evenly over the second, as real presses are not in step.
-// A few threads drive all the clients over poll(); one client a thread would measure the
+// A few threads drive all the clients over epoll; one client a thread would measure the
 // scheduler rather than the broker on a small machine.
 //
 //   plant-probe [--host H] [--port P] [--seconds D] [--warmup W] [--qos 0|1]
@@ -19,8 +20,8 @@
 // Listens D seconds (default 30) and counts all but the first W (default 5). The last line,
 // "plant-probe: summary key=value ...", is the one for scripts.
 #include <mosquitto.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -220,6 +221,9 @@ struct Played {
     bool connected = false;
     int64_t seq = 0;
     SteadyClock::time_point next;
+    int fd = -1;
+    bool watchingOut = false;
+    bool gone = false;  // lost the broker: played no more
     int64_t sent = 0, acked = 0, failed = 0, drops = 0, late = 0;
 };
 
@@ -238,12 +242,6 @@ void OnPlayedConnect(mosquitto* client, void* self, int rc) {
 }
 
 void OnPlayedPublish(mosquitto*, void* self, int) { ++static_cast<Played*>(self)->acked; }
-
-void OnPlayedDisconnect(mosquitto*, void* self, int rc) {
-    auto* p = static_cast<Played*>(self);
-    if (p->connected && rc != 0) ++p->drops;
-    p->connected = false;
-}
 
 plant::MonitorState StateOf(const Played& p, const eventlog::Stroke& k) {
     plant::MonitorState s;
@@ -293,9 +291,30 @@ void Tick(Played& p) {
     }
 }
 
+// Watches the socket for writing only while the library has something left to write: a
+// publish from this thread is written at once, so that is seldom.
+void Watch(int epoll, Played& p) {
+    const int fd = mosquitto_socket(p.client);
+    if (fd < 0 || p.gone) return;
+    const bool out = mosquitto_want_write(p.client);
+    if (fd == p.fd && out == p.watchingOut) return;
+    epoll_event e{};
+    e.events = EPOLLIN | (out ? EPOLLOUT : 0u);
+    e.data.ptr = &p;
+    if (fd != p.fd) {
+        // A closed socket has left the set by itself.
+        epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e);
+        p.fd = fd;
+    } else {
+        epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &e);
+    }
+    p.watchingOut = out;
+}
+
 void Drive(std::vector<Played*> mine, const std::atomic<bool>& stop) {
-    std::vector<pollfd> fds;
-    std::vector<Played*> polled;
+    const int epoll = epoll_create1(EPOLL_CLOEXEC);
+    for (Played* p : mine) Watch(epoll, *p);
+    std::vector<epoll_event> ready(256);
     SteadyClock::time_point misc = SteadyClock::now();
     while (!stop && !stopAsked) {
         SteadyClock::time_point now = SteadyClock::now();
@@ -303,6 +322,7 @@ void Drive(std::vector<Played*> mine, const std::atomic<bool>& stop) {
         for (Played* p : mine) {
             if (p->connected && now >= p->next) {
                 Tick(*p);
+                Watch(epoll, *p);
                 p->next += std::chrono::seconds(1);
                 // Behind by more than a second: the machine could not keep up; say so.
                 if (now - p->next > std::chrono::seconds(1)) {
@@ -312,20 +332,27 @@ void Drive(std::vector<Played*> mine, const std::atomic<bool>& stop) {
             }
             soonest = std::min(soonest, p->next);
         }
-        fds.clear();
-        polled.clear();
-        for (Played* p : mine) {
-            const int fd = mosquitto_socket(p->client);
-            if (fd < 0) continue;
-            const auto events = static_cast<short>(POLLIN | (mosquitto_want_write(p->client) ? POLLOUT : 0));
-            fds.push_back({fd, events, 0});
-            polled.push_back(p);
-        }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(soonest - SteadyClock::now());
-        poll(fds.data(), fds.size(), static_cast<int>(std::max<int64_t>(wait.count(), 0)));
-        for (size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].revents & (POLLIN | POLLERR | POLLHUP)) mosquitto_loop_read(polled[i]->client, 1);
-            if (fds[i].revents & POLLOUT) mosquitto_loop_write(polled[i]->client, 1);
+        // Rounded up: rounded down, the last millisecond before a tick would spin.
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(soonest - SteadyClock::now());
+        const int n = epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()),
+                                 static_cast<int>(std::max<int64_t>(wait.count(), 0)));
+        for (int i = 0; i < n; ++i) {
+            Played& p = *static_cast<Played*>(ready[static_cast<size_t>(i)].data.ptr);
+            const uint32_t events = ready[static_cast<size_t>(i)].events;
+            int rc = MOSQ_ERR_SUCCESS;
+            if (events & (EPOLLIN | EPOLLERR | EPOLLHUP)) rc = mosquitto_loop_read(p.client, 1);
+            if (rc == MOSQ_ERR_SUCCESS && (events & EPOLLOUT)) rc = mosquitto_loop_write(p.client, 1);
+            if (rc == MOSQ_ERR_SUCCESS) {
+                Watch(epoll, p);
+                continue;
+            }
+            // Lost: left out from now on, not connected again, and counted.
+            epoll_ctl(epoll, EPOLL_CTL_DEL, p.fd, nullptr);
+            ++p.drops;
+            p.connected = false;
+            mosquitto_disconnect(p.client);
+            p.fd = -1;
+            p.gone = true;
         }
         now = SteadyClock::now();
         if (now - misc >= std::chrono::milliseconds(500)) {
@@ -337,6 +364,7 @@ void Drive(std::vector<Played*> mine, const std::atomic<bool>& stop) {
         mosquitto_disconnect(p->client);
         mosquitto_loop_write(p->client, 1);
     }
+    close(epoll);
 }
 
 // ---- The report ---------------------------------------------------------------------------
@@ -421,7 +449,6 @@ int main(int argc, char** argv) {
         mosquitto_int_option(p->client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
         mosquitto_connect_callback_set(p->client, &OnPlayedConnect);
         mosquitto_publish_callback_set(p->client, &OnPlayedPublish);
-        mosquitto_disconnect_callback_set(p->client, &OnPlayedDisconnect);
         const std::string will = plant::StatusJson(false, std::nullopt);
         const std::string statusTopic = p->base + plant::kStatusTopic;
         mosquitto_will_set(p->client, statusTopic.c_str(), static_cast<int>(will.size()), will.data(), 1, true);
@@ -471,7 +498,7 @@ int main(int argc, char** argv) {
 
     std::printf("plant-probe: %s:%d, counted over %.1f s after %d s of warm-up\n", host.c_str(), port,
                 windowS, warmup);
-    std::printf("  messages/s      %.1f into the broker (", static_cast<double>(total) / windowS);
+    std::printf("  messages/s      %.1f received (", static_cast<double>(total) / windowS);
     for (int k = 0; k <= kKindCount; ++k)
         std::printf("%s%s %.1f", k ? ", " : "", k < kKindCount ? kKinds[k] : "other",
                     static_cast<double>(reader.messages[k]) / windowS);

@@ -10,8 +10,9 @@
 # one more monitor costs. Then the probe plays monitors itself, PLAYED at a time (default
 # "100 250 500", PLAYED_SECONDS each, default 30), to show where one broker ends.
 #
-# Usage: scripts/measure-plant.sh [MONITORS] [SECONDS]
-#   environment: SMALL, PLAYED, PLAYED_SECONDS, WARMUP (default 10), BUILD_DIR, MOSQUITTO
+# Usage: scripts/measure-plant.sh [MONITORS] [SECONDS]      (MONITORS 0: the played runs alone)
+#   environment: SMALL, PLAYED, PLAYED_SECONDS, WARMUP (default 10), BUILD_DIR, MOSQUITTO, and
+#   BROKER_CONF: more lines for the broker's configuration (e.g. "set_tcp_nodelay true")
 # Needs a release build with the benchmarks (scripts/build.sh release). Every process it starts
 # is ended when it ends, also on Ctrl-C or a failure.
 set -euo pipefail
@@ -27,7 +28,8 @@ monitor_bin=$build/app/overtravel
 probe_bin=$build/bench/plant-probe
 broker_bin=${MOSQUITTO:-/usr/sbin/mosquitto}
 
-for n in "$monitors" "$seconds" "$small" "$played_seconds" "$warmup" $played; do
+[[ "$monitors" =~ ^[0-9]+$ ]] || { echo "not a count: $monitors" >&2; exit 2; }
+for n in "$seconds" "$small" "$played_seconds" "$warmup" $played; do
   [[ "$n" =~ ^[0-9]+$ && "$n" -gt 0 ]] || { echo "not a count: $n" >&2; exit 2; }
 done
 [[ -x "$monitor_bin" && -x "$probe_bin" ]] ||
@@ -74,8 +76,9 @@ start_broker() {
   mkdir -p "$dir"
   for try in $(seq 20); do
     port=$((20000 + RANDOM % 40000))
-    printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\nsys_interval 1\n' \
-      "$port" >"$dir/mosquitto.conf"
+    # As this user: a broker that drops privileges at its start loses its pdeathsig.
+    printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\nsys_interval 1\nuser %s\n%s\n' \
+      "$port" "$(id -un)" "${BROKER_CONF:-}" >"$dir/mosquitto.conf"
     "${guard[@]}" "$broker_bin" -c "$dir/mosquitto.conf" >"$dir/log" 2>&1 &
     broker_pid=$!
     pids+=("$broker_pid")
@@ -159,23 +162,25 @@ run() {
   fi
   awk -v m="$msgs" -v c="$cpu" -v n=$((count + play)) 'BEGIN {
     printf "  per monitor     %.2f messages/s, %.3f %% of a core at the broker", m / n, c / n
-    if (c > 0) printf " (one core: about %d monitors at this rate)", 100 * n / c
+    if (c > 0) printf " (a whole core, were the cost to grow in step: %d monitors)", 100 * n / c
     printf "\n" }'
 }
 
-echo "measure-plant: $(nproc) cores, $(uname -r), $("$broker_bin" -h | head -1)"
-run big "$monitors" 0 "$seconds"
-run small "$small" 0 "$seconds"
-echo
-awk -v nb="${result[big.n]}" -v ns="${result[small.n]}" -v mb="${result[big.msgs]}" -v ms="${result[small.msgs]}" \
-  -v cb="${result[big.cpu]}" -v cs="${result[small.cpu]}" 'BEGIN {
-  d = nb - ns
-  printf "== one more monitor (%d against %d monitors) ==\n", nb, ns
-  printf "  %.2f messages/s and %.3f %% of a core at the broker\n", (mb - ms) / d, (cb - cs) / d }'
+echo "measure-plant: $(nproc) cores, $(uname -r), $("$broker_bin" -h | head -1)${BROKER_CONF:+, with: $BROKER_CONF}"
+if ((monitors)); then
+  run big "$monitors" 0 "$seconds"
+  run small "$small" 0 "$seconds"
+  echo
+  awk -v nb="${result[big.n]}" -v ns="${result[small.n]}" -v mb="${result[big.msgs]}" -v ms="${result[small.msgs]}" \
+    -v cb="${result[big.cpu]}" -v cs="${result[small.cpu]}" 'BEGIN {
+    d = nb - ns
+    printf "== one more monitor (%d against %d monitors) ==\n", nb, ns
+    printf "  %.2f messages/s and %.3f %% of a core at the broker\n", (mb - ms) / d, (cb - cs) / d }'
+fi
 
 echo
 echo "== where one broker ends: monitors played by plant-probe =="
-summary="  played  messages/s  broker CPU %  latency median / p99 / max ms  missing  probe CPU %"
+summary="  played  received/s  broker CPU %  latency median / p99 / max ms  missing  probe CPU %"
 for n in $played; do
   run "played$n" 0 "$n" "$played_seconds"
   out=$scratch/played$n.probe
