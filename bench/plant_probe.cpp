@@ -234,6 +234,9 @@ void OnPlayedConnect(mosquitto* client, void* self, int rc) {
         return;
     }
     p->connected = true;
+    // A connection that took long keeps its place in the second but starts at the next one.
+    const SteadyClock::time_point now = SteadyClock::now();
+    while (p->next < now) p->next += std::chrono::seconds(1);
     const std::string status = plant::StatusJson(true, WallUs());
     const std::string topic = p->base + plant::kStatusTopic;
     if (mosquitto_publish(client, nullptr, topic.c_str(), static_cast<int>(status.size()),
@@ -320,12 +323,13 @@ void Drive(std::vector<Played*> mine, const std::atomic<bool>& stop) {
         SteadyClock::time_point now = SteadyClock::now();
         SteadyClock::time_point soonest = now + std::chrono::milliseconds(50);
         for (Played* p : mine) {
-            if (p->connected && now >= p->next) {
+            if (!p->connected) continue;
+            if (now >= p->next) {
                 Tick(*p);
                 Watch(epoll, *p);
                 p->next += std::chrono::seconds(1);
                 // Behind by more than a second: the machine could not keep up; say so.
-                if (now - p->next > std::chrono::seconds(1)) {
+                if (now >= p->next) {
                     ++p->late;
                     p->next = now + std::chrono::seconds(1);
                 }
