@@ -417,6 +417,17 @@ int main(int argc, char** argv) {
     }
     if (seconds <= warmup) return Usage("--seconds must be longer than --warmup");
     if (qos > 1 || threads < 1) return Usage("--qos is 0 or 1, --threads at least 1");
+    // libmosquitto takes three descriptors a client: its socket and a pair to wake its loop.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (static_cast<rlim_t>(publishers) * 3 + 64 > files.rlim_cur)
+        return Usage(("--publishers " + std::to_string(publishers) + " needs " +
+                      std::to_string(publishers * 3 + 64) + " descriptors; the limit is " +
+                      std::to_string(files.rlim_cur))
+                         .c_str());
     signal(SIGINT, OnSignal);
     signal(SIGTERM, OnSignal);
     mosquitto_lib_init();
