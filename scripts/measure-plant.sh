@@ -37,27 +37,38 @@ done
 [[ -x "$broker_bin" ]] || { echo "no Mosquitto at $broker_bin (scripts/install-deps.sh installs it)" >&2; exit 1; }
 ((small < monitors)) || small=$((monitors + 10))
 
-# Hundreds of connections: the broker and the probe need a descriptor each.
+# Thousands of connections: the broker takes a descriptor for each, the probe three.
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 scratch=$(mktemp -d)
 pids=()
+# Still a child of this script: a number that ended long ago may name another process now.
+ours() { [[ "$(sed 's/^.*) //' /proc/"$1"/stat 2>/dev/null | awk '{ print $2 }')" == "$$" ]]; }
 cleanup() {
   local pid left
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}" ${napping:-}; do ours "$pid" && kill -TERM "$pid" 2>/dev/null; done
   for _ in $(seq 50); do
     left=0
-    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && left=1; done
+    for pid in "${pids[@]}"; do ours "$pid" && left=1; done
     ((left)) || break
     sleep 0.1
   done
-  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do ours "$pid" && kill -KILL "$pid" 2>/dev/null; done
   wait 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# A sleep that a signal ends at once: bash runs a trap only after the command in front of it.
+napping=
+nap() {
+  sleep "$1" &
+  napping=$!
+  wait "$napping"
+}
 
 # Each child also dies with this script, should it be killed outright (setpriv's pdeathsig).
 guard=()
@@ -125,17 +136,18 @@ run() {
     --publishers "$play" >"$scratch/$name.probe" 2>&1 &
   local probe=$!
   pids+=("$probe")
-  sleep "$warmup"
+  nap "$warmup"
   local b0 b1
   local -a m0=() m1=()
   b0=$(ticks "$broker_pid")
   for i in "${!mons[@]}"; do m0[i]=$(ticks "${mons[i]}"); done
-  sleep "$secs"
+  nap "$secs"
   b1=$(ticks "$broker_pid")
   for i in "${!mons[@]}"; do m1[i]=$(ticks "${mons[i]}"); done
   wait "$probe" || { echo "plant-probe failed:" >&2; cat "$scratch/$name.probe" >&2; exit 1; }
   for i in "${!mons[@]}"; do wait "${mons[i]}" 2>/dev/null || true; done
   stop_broker
+  pids=()  # all ended and waited for
 
   local out=$scratch/$name.probe cpu msgs
   cpu=$(percent $((b1 - b0)) "$secs")
