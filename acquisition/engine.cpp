@@ -233,7 +233,6 @@ bool& ShownFlag(Banner banner) {
     return a.doubleDomeShown;
 }
 
-
 void SetBanner(Banner banner, bool shown) {
     bool& flag = ShownFlag(banner);
     if (flag == shown) return;
