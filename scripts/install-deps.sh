@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the monitor and its tests need. Safe to run again: it asks apt
-# only for what is missing and says nothing when everything is there.
+# Installs the Debian packages the monitor and its tests need, then the plant overview's
+# browser test's npm packages (tests/web). Safe to run again: it asks apt only for what is
+# missing, runs npm ci only when tests/web/node_modules is missing or from another
+# package-lock.json, and says nothing when everything is there.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   build-essential cmake pkg-config
@@ -14,21 +17,33 @@ packages=(
   libcomedi-dev
   mosquitto mosquitto-clients libmosquitto-dev openssl
   dpkg-dev desktop-file-utils groff-base systemd
+  chromium
 )
+# The browser test runs on node; Debian's when the machine has none of its own.
+command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-sudo=()
-if [[ $(id -u) -ne 0 ]]; then
-  command -v sudo >/dev/null || { echo "install-deps: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-  sudo=(sudo)
+if [[ ${#missing[@]} -gt 0 ]]; then
+  sudo=()
+  if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null || { echo "install-deps: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+    sudo=(sudo)
+  fi
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+# puppeteer-core for the browser test, exactly as package-lock.json pins it. The copy of the
+# lock file that npm ci installed from tells whether node_modules is still that one.
+web=$root/tests/web
+if ! cmp -s "$web/package-lock.json" "$web/node_modules/.installed-package-lock.json"; then
+  echo "install-deps: npm ci in tests/web"
+  (cd "$web" && npm ci --silent --no-audit --no-fund)
+  cp "$web/package-lock.json" "$web/node_modules/.installed-package-lock.json"
+fi
