@@ -71,6 +71,8 @@ char* Fixed(char* p, char* end, double v, int decimals) {
     return std::to_chars(p, end, v, std::chars_format::fixed, decimals).ptr;
 }
 
+}  // namespace
+
 // Without printf: a day's export has hundreds of thousands of rows.
 std::string StrokeCsv(const Stroke& k) {
     char row[160];
@@ -97,6 +99,8 @@ std::string EventCsv(const Event& e) {
            (e.stroke ? std::to_string(e.stroke) : "") + ',' +
            (e.value ? NumberText(*e.value, "%.3f") : "") + '\n';
 }
+
+namespace {
 
 bool Put(const std::string& text, std::FILE* out) {
     return std::fwrite(text.data(), 1, text.size(), out) == text.size();
@@ -139,6 +143,18 @@ std::optional<int64_t> ParseTimeText(std::string_view text) {
         text.remove_suffix(1);
     }
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    // A fraction of the second, as the export and the plant's messages write times.
+    int64_t micros = 0;
+    if (const size_t point = text.find('.'); point != std::string_view::npos && point == 19) {
+        const std::string_view fraction = text.substr(20);
+        if (fraction.empty() || fraction.size() > 6) return std::nullopt;
+        for (size_t i = 0; i < 6; ++i) {
+            const char c = i < fraction.size() ? fraction[i] : '0';
+            if (c < '0' || c > '9') return std::nullopt;
+            micros = micros * 10 + (c - '0');
+        }
+        text = text.substr(0, 19);
+    }
     const auto field = [&text](size_t at, size_t length, int* value) {
         return text.size() >= at + length && num::Parse(text.substr(at, length), value);
     };
@@ -166,7 +182,7 @@ std::optional<int64_t> ParseTimeText(std::string_view text) {
     const std::time_t t = utc ? ::timegm(&tm) : std::mktime(&tm);
     // mktime moves a 31st of a short month on: such a date is refused, not moved.
     if (t == static_cast<std::time_t>(-1) || tm.tm_mday != day) return std::nullopt;
-    return static_cast<int64_t>(t) * 1'000'000;
+    return static_cast<int64_t>(t) * 1'000'000 + micros;
 }
 
 std::string JsonString(std::string_view text) {

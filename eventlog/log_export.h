@@ -17,7 +17,8 @@ std::string IsoTimeText(int64_t timeUs);
 std::string NumberText(double v, const char* format);
 
 // A time as a user types it: "2026-12-17", "2026-12-17T06:00", "2026-12-17 06:00:30" in local
-// time, or with a trailing "Z" in UTC. Nothing when it is none of those.
+// time, or with a trailing "Z" in UTC; seconds may have a fraction to the microsecond, as the
+// export writes them. Nothing when it is none of those.
 std::optional<int64_t> ParseTimeText(std::string_view text);
 
 // "seq,time_utc,overtravel_thou,speed_cpm,class,rest_volts" and a line a stroke; an empty
@@ -26,6 +27,10 @@ inline constexpr const char* kStrokesCsvHeader =
     "seq,time_utc,overtravel_thou,speed_cpm,class,rest_volts";
 // "id,time_utc,kind,action,detail,stroke,value".
 inline constexpr const char* kEventsCsvHeader = "id,time_utc,kind,action,detail,stroke,value";
+
+// One stroke or event as a line of those tables, with its line break.
+std::string StrokeCsv(const Stroke& stroke);
+std::string EventCsv(const Event& event);
 
 // Each writes the period [fromUs, toUs), oldest first. False, with the reason, when the
 // database could not be read or the output not written.

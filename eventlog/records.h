@@ -16,6 +16,7 @@ inline constexpr int kStrokeClasses = 5;
 
 // "in spec", "over", "under", "double dome", "zero record".
 std::string_view ClassName(StrokeClass c);
+std::optional<StrokeClass> ClassFromName(std::string_view name);
 
 struct Stroke {
     int64_t seq = 0;        // never repeats, also across restarts

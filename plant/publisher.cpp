@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,7 +17,7 @@
 
 #include "eventlog/event_log.h"
 #include "eventlog/log_store.h"
-#include "platform/os/regular_file.h"
+#include "plant/broker_client.h"
 
 namespace plant {
 
@@ -40,7 +39,6 @@ constexpr auto kFirstRetry = std::chrono::seconds(1);
 constexpr auto kLongestRetry = std::chrono::seconds(5);
 constexpr int kLoopMs = 100;
 constexpr int kKeepAliveSeconds = 30;
-constexpr size_t kMostPasswordBytes = 4096;
 
 // The positions' names in the log's database.
 constexpr const char* kStrokesSent = "mqtt strokes";
@@ -85,9 +83,6 @@ int64_t WallUsNow() {
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
-
-// A key file with a passphrase is refused rather than asked for on a terminal nobody reads.
-int NoPassphrase(char*, int, int, void*) { return 0; }
 
 class Publisher {
 public:
@@ -195,39 +190,10 @@ void Publisher::Connect() {
     const std::string will = StatusJson(false, std::nullopt);
     mosquitto_will_set(client_, statusTopic.c_str(), static_cast<int>(will.size()), will.data(), 1,
                        true);
-    if (!config_.username.empty()) {
-        std::string password;
-        if (!config_.passwordFile.empty()) {
-            std::vector<uint8_t> bytes;
-            const os::ReadOutcome read = os::ReadRegularFile(
-                config_.passwordFile, kMostPasswordBytes, os::Longer::Refused, &bytes);
-            if (!read.ok()) {
-                refusal_ = "the password file cannot be read (" + read.Text() + ")";
-                Lost(refusal_);
-                return;
-            }
-            password.assign(bytes.begin(), bytes.end());
-            std::fill(bytes.begin(), bytes.end(), 0);
-            while (!password.empty() && (password.back() == '\n' || password.back() == '\r'))
-                password.pop_back();
-        }
-        mosquitto_username_pw_set(client_, config_.username.c_str(),
-                                  config_.passwordFile.empty() ? nullptr : password.c_str());
-        std::fill(password.begin(), password.end(), '\0');
-    }
-    if (config_.Tls()) {
-        std::error_code ec;
-        const bool folder = std::filesystem::is_directory(config_.tlsCa, ec);
-        const int rc = mosquitto_tls_set(
-            client_, folder ? nullptr : config_.tlsCa.c_str(), folder ? config_.tlsCa.c_str() : nullptr,
-            config_.tlsCert.empty() ? nullptr : config_.tlsCert.c_str(),
-            config_.tlsKey.empty() ? nullptr : config_.tlsKey.c_str(), &NoPassphrase);
-        if (rc != MOSQ_ERR_SUCCESS) {
-            refusal_ = "the TLS files cannot be used (" + std::string(mosquitto_strerror(rc)) + ")";
-            Lost(refusal_);
-            return;
-        }
-        mosquitto_tls_opts_set(client_, 1, nullptr, nullptr);  // the broker's certificate is checked
+    refusal_ = PrepareClient(client_, config_);
+    if (!refusal_.empty()) {
+        Lost(refusal_);
+        return;
     }
     const int rc = mosquitto_connect_async(client_, config_.host.c_str(), config_.Port(),
                                            kKeepAliveSeconds);
@@ -273,8 +239,7 @@ bool Publisher::Publish(const char* topic, const std::string& payload, bool reta
 void Publisher::OnConnect(mosquitto*, void* self, int rc) {
     auto* p = static_cast<Publisher*>(self);
     if (rc != 0) {
-        // 4 and 5 are what a broker answers to a wrong user name or password.
-        p->refusal_ = rc == 4 || rc == 5 ? "bad user name or password" : mosquitto_connack_string(rc);
+        p->refusal_ = ConnackRefusal(rc);
         p->lostWhy_ = p->refusal_;
         return;
     }
@@ -311,11 +276,7 @@ void Publisher::Acked(std::deque<InFlight>& out, int mid, int64_t* acked) {
 // A certificate the CA does not vouch for shows only in the library's log.
 void Publisher::OnLog(mosquitto*, void* self, int level, const char* text) {
     auto* p = static_cast<Publisher*>(self);
-    if (!(level & MOSQ_LOG_ERR) || text == nullptr || !p->refusal_.empty()) return;
-    if (std::strstr(text, "certificate verify failed") != nullptr)
-        p->refusal_ = "certificate not trusted";
-    else if (std::strstr(text, "OpenSSL Error") != nullptr)
-        p->refusal_ = "TLS failed";
+    if (p->refusal_.empty()) p->refusal_ = RefusalInLog(level, text);
 }
 
 // ---- The outbox -------------------------------------------------------------------------------

@@ -15,7 +15,7 @@ packages=(
   clang libclang-rt-dev
   libcups2-dev poppler-utils cups printer-driver-cups-pdf
   libcomedi-dev
-  mosquitto mosquitto-clients libmosquitto-dev openssl
+  mosquitto mosquitto-clients libmosquitto-dev openssl libcpp-httplib-dev
   dpkg-dev desktop-file-utils groff-base systemd
   chromium
 )
