@@ -546,11 +546,11 @@ function drawCharts() {
   const unit = unitOf(state);
   const factor = UNITS[unit].factor;
   const ks = shown.strokes;
-  const last = ks.length ? ks[ks.length - 1].t : shown.from;
-  // From the shift's start, or from its first stroke when the monitor came later: hours of
-  // nothing would squeeze the strokes into the right edge.
-  const first = ks.length ? Math.max(shown.from, ks[0].t) : shown.from;
-  const span = { from: first, to: Math.max(serverNow(), last) };
+  // Up to now, from the shift's start or from its first stroke when the monitor came later
+  // (hours of nothing would squeeze the strokes into the right edge); a minute at least.
+  const to = Math.max(serverNow(), ks.length ? ks[ks.length - 1].t : 0);
+  const first = ks.length ? Math.min(ks[0].t, to - 60_000) : shown.from;
+  const span = { from: Math.max(shown.from, first), to };
   const limits = state && state.limits;
   const band = limits && isNumber(limits.top) && isNumber(limits.low)
     ? { low: limits.low * factor, high: limits.top * factor } : null;
@@ -622,7 +622,7 @@ function drawChart(canvas, series, o) {
     g.measureText(lo.toFixed(decimals)).width)) + 16;
   const plot = { x: left, y: 10, w: Math.max(10, w - left - 12), h: Math.max(10, h - 10 - 28) };
   const t0 = o.from;
-  const t1 = Math.max(o.to, o.from + 60_000);
+  const t1 = Math.max(o.to, o.from + 1000);
   const x = (t) => plot.x + (t - t0) / (t1 - t0) * plot.w;
   const y = (v) => plot.y + plot.h - (v - lo) / (hi - lo) * plot.h;
 
