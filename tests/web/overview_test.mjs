@@ -68,6 +68,8 @@ async function waitFor(what, ms, fn) {
 // ---- Children: all of them end with the test ---------------------------------------------
 
 const children = [];
+// What the page said or failed at, whenever it happened: each one fails the test.
+const problems = [];
 
 function startChild(name, command, args, options = {}) {
   const log = options.log ? fs.openSync(options.log, 'w') : 'ignore';
@@ -217,12 +219,22 @@ class Carried {
     return null;
   }
 
+  publish(topic, payload) {
+    const pub = which('mosquitto_pub', ['/usr/bin/mosquitto_pub']);
+    const r = spawnSync(pub, ['-h', '127.0.0.1', '-p', String(this.port), '-q', '1', '-t', topic, '-m', payload],
+      { timeout: 5000, encoding: 'utf8' });
+    check(r.status === 0, `mosquitto_pub ${topic}: ${r.stderr || r.error}`);
+  }
+
   first(key, kind, test) {
     return this.messages.find((m) => m.key === key && m.kind === kind && test(m.payload)) || null;
   }
 }
 
 // ---- The monitors and the service --------------------------------------------------------
+
+// Published by the test itself: a bodymaker with nothing but a status and a blank state.
+const ODD = 'North/L2/<img src=x onerror=alert(1)>';
 
 const MONITORS = [
   { key: 'North/L1/BM1', scenario: 'steady', seed: 1 },
@@ -288,7 +300,8 @@ function readTile(page, key) {
       id: tile.dataset.id, online: tile.dataset.online, banner: tile.dataset.banner,
       overtravel: text('.overtravel'), unit: text('.overtravel-unit'), speed: text('.speed'),
       state: text('.state'), shiftStrokes: text('.shift-strokes'), inSpec: text('.in-spec'),
-      lastSeen: text('.last-seen'), lastAlarm: text('.last-alarm'),
+      lastSeen: text('.last-seen'), lastAlarm: text('.last-alarm'), name: text('.name'),
+      markup: !!tile.querySelector('img'),
     };
   }, key);
 }
@@ -340,7 +353,6 @@ async function run(args, puppeteer, scratch) {
   } catch (e) {
     return { skip: `Chromium (${args.chromium}) cannot start: ${e.message.split('\n')[0]}` };
   }
-  const problems = [];
   let closing = false;
   try {
     const page = await browser.newPage();
@@ -386,6 +398,23 @@ async function run(args, puppeteer, scratch) {
 
     await waitFor('the tiles of BM1 and BM3', 15000,
       async () => await readTile(page, bm1.key) && await readTile(page, bm3.key));
+
+    // A bodymaker that said little, under a name of markup: a tile of blanks, the name as text.
+    const now = new Date().toISOString();
+    carried.publish(`overtravel/${ODD}/status`, JSON.stringify({ status: 'online', time: now }));
+    carried.publish(`overtravel/${ODD}/state`, JSON.stringify({
+      time: now, units: { overtravel: 'thou', speed: 'cans/min', restVolts: 'V' }, unitShown: 'mm',
+      state: 'NOT MEASURING', detail: 'the board is missing', banners: [], sensorGap: null,
+      restVolts: null, protection: { enabled: false, armed: null }, alarmOutput: null,
+      lastOvertravel: null, lastSpeed: null, limits: { top: 30, low: 10 }, counters: null,
+    }));
+    const odd = await waitFor('the tile of the bodymaker with a markup name', 5000,
+      async () => (await readTile(page, ODD))?.state === 'NOT MEASURING' && readTile(page, ODD));
+    const blanks = { overtravel: '—', unit: 'mm', speed: '—', shiftStrokes: '—', inSpec: '—', banner: 'none' };
+    const wrong = differences(odd, blanks);
+    check(!wrong.length, `the tile without values: ${wrong.join('; ')}`);
+    check(odd.name === ODD.split('/')[2] && !odd.markup, `the markup name shows as "${odd.name}"`);
+
     note('BM1 and BM3 are on the page; BM2 starts now, over the limit soon');
     check(!(await readTile(page, bm2.key)), 'BM2 has a tile before its monitor started');
     startMonitor(args, scratch, brokerPort, bm2);
@@ -444,17 +473,26 @@ async function run(args, puppeteer, scratch) {
     check(await page.$eval('#alarms-first', (b) => b.checked), 'alarms first was forgotten');
 
     const shots = [];
-    const shoot = async (name) => {
+    const shoot = async (name, fullPage = false) => {
       const file = path.resolve(args.shots, name);
-      await page.screenshot({ path: file });
+      await page.screenshot({ path: file, fullPage });
       shots.push(file);
     };
     await shoot('overview-1920x1080.png');
     await page.setViewport({ width: 800, height: 1280 });
     await shoot('overview-800x1280.png');
 
-    // The bodymaker page of BM2, still running.
+    // The bodymaker page of one without strokes or events: empty charts, and no error.
     await page.setViewport({ width: 1920, height: 1080 });
+    await page.goto(`${url}#/bodymaker/${odd.id}`, { waitUntil: 'load' });
+    await waitFor('the empty bodymaker page', 5000, () => page.evaluate(() =>
+      !document.getElementById('events-empty').hidden &&
+      document.getElementById('overtravel-chart').width > 0));
+    const none = await page.evaluate(() => ['overtravel-chart', 'speed-chart', 'rest-chart']
+      .map((id) => document.getElementById(id).dataset.points));
+    check(none.every((n) => n === '0'), `charts of a bodymaker without strokes: ${none}`);
+
+    // The bodymaker page of BM2, still running.
     await page.goto(`${url}#/bodymaker/${red.id}`, { waitUntil: 'load' });
     const points = () => page.evaluate(() => ['overtravel-chart', 'speed-chart', 'rest-chart']
       .map((id) => Number(document.getElementById(id).dataset.points)));
@@ -471,7 +509,11 @@ async function run(args, puppeteer, scratch) {
     const answer = await fetch(csv, { signal: AbortSignal.timeout(5000) });
     check(answer.ok, `the CSV link ${csv} answers ${answer.status}`);
     await answer.arrayBuffer();
-    await shoot('bodymaker.png');
+    await shoot('bodymaker.png', true);
+    await page.setViewport({ width: 800, height: 1280 });
+    await waitFor('the charts drawn again at 800 pixels', 3000, () => page.evaluate(() =>
+      document.getElementById('overtravel-chart').width <= 800 * devicePixelRatio));
+    await shoot('bodymaker-800x1280.png');
     for (const f of shots) console.log(`screenshot: ${f}`);
 
     check(!service.gone, 'overtravel-plant ended during the test');
@@ -480,7 +522,7 @@ async function run(args, puppeteer, scratch) {
     closing = true;
     await browser.close().catch(() => {});
   }
-  return { problems };
+  return {};
 }
 
 async function main() {
@@ -520,7 +562,7 @@ async function main() {
   } finally {
     await stopAll();
   }
-  const failed = outcome.error || outcome.problems?.length;
+  const failed = outcome.error || (!outcome.skip && problems.length);
   if (failed) {
     // What the programs said, to see why.
     for (const f of ['service.log', 'mosquitto.log']) {
@@ -540,7 +582,7 @@ async function main() {
     const e = outcome.error;
     console.log(`overview_test: FAIL: ${e instanceof Failure ? e.message : e.stack}`);
   }
-  for (const p of outcome.problems || []) console.log(`overview_test: FAIL: ${p}`);
+  for (const p of problems) console.log(`overview_test: FAIL: ${p}`);
   if (failed) return 1;
   note('overview_test: PASS');
   return 0;
