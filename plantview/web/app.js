@@ -206,7 +206,22 @@ function renderTile(v, tile) {
 // ---- The overview ------------------------------------------------------------------------
 
 const tiles = new Map(); // id -> { data, view }
-let alarmsFirst = localStorage.getItem('alarmsFirst') === 'yes';
+// A browser that keeps no storage (a locked-down kiosk profile) only forgets the choice.
+function remembered(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+function remember(key, value) {
+  try {
+    localStorage.setItem(key, value);
+  } catch {
+    // nothing to do: the choice holds until the page is loaded again
+  }
+}
+let alarmsFirst = remembered('alarmsFirst') === 'yes';
 
 function compareTiles(a, b) {
   const key = (t) => [String(t.plant ?? ''), String(t.line ?? ''), String(t.name ?? '')];
@@ -731,7 +746,7 @@ function start() {
   box.checked = alarmsFirst;
   box.addEventListener('change', () => {
     alarmsFirst = box.checked;
-    localStorage.setItem('alarmsFirst', alarmsFirst ? 'yes' : 'no');
+    remember('alarmsFirst', alarmsFirst ? 'yes' : 'no');
     layoutOverview();
   });
   window.addEventListener('hashchange', route);
