@@ -86,14 +86,18 @@ function startChild(name, command, args, options = {}) {
   return child;
 }
 
+// How it ended: { code, signal }, or { late: true } when it would not end.
 async function stopChild(child, signal = 'SIGTERM') {
-  if (child.gone) return;
-  child.kill(signal);
-  const ended = await Promise.race([child.exited.then(() => true), sleep(3000).then(() => false)]);
-  if (!ended) {
-    child.kill('SIGKILL');
-    await Promise.race([child.exited, sleep(2000)]);
+  if (!child.gone) {
+    child.kill(signal);
+    const ended = await Promise.race([child.exited.then(() => true), sleep(3000).then(() => false)]);
+    if (!ended) {
+      child.kill('SIGKILL');
+      await Promise.race([child.exited, sleep(2000)]);
+      return { late: true };
+    }
   }
+  return child.exited;
 }
 
 async function stopAll() {
@@ -517,11 +521,14 @@ async function run(args, puppeteer, scratch) {
     for (const f of shots) console.log(`screenshot: ${f}`);
 
     check(!service.gone, 'overtravel-plant ended during the test');
-    closing = true;
   } finally {
     closing = true;
     await browser.close().catch(() => {});
   }
+  // A service stopped as a service manager stops it ends cleanly (and, built with the
+  // sanitizers, without a report).
+  const end = await stopChild(service);
+  check(end.code === 0, `overtravel-plant ended with ${JSON.stringify(end)} on SIGTERM`);
   return {};
 }
 
