@@ -94,6 +94,10 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Command* comm
             command->help = true;
             return {};
         }
+        if (arg == "--check") {
+            command->checkOnly = true;
+            continue;
+        }
         if (arg == "--hash-password") {
             command->hashPassword = true;
             if (i + 1 >= args.size()) return "--hash-password takes the user's name";

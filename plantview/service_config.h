@@ -33,6 +33,7 @@ std::string Check(const Config& config);
 struct Command {
     Config config;
     bool help = false;
+    bool checkOnly = false;     // read the configuration, say whether it is good, and go
     bool hashPassword = false;  // read a password, print its line for the users file
     std::string user;           // the name for that line
 };

@@ -38,7 +38,7 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x $deb"; exit 1; }
 bin=$root/usr/bin
 share=$root/usr/share
-tools=(overtravel-replay overtravel-simulate overtravel-export overtravel-board-check)
+tools=(overtravel-replay overtravel-simulate overtravel-export overtravel-board-check overtravel-plant)
 
 # ---- Files --------------------------------------------------------------------------------------
 for f in usr/bin/overtravel "${tools[@]/#/usr/bin/}" \
@@ -48,6 +48,8 @@ for f in usr/bin/overtravel "${tools[@]/#/usr/bin/}" \
          usr/share/overtravel/monitor.cfg.example \
          usr/share/overtravel/README.comedi \
          usr/lib/systemd/user/overtravel-monitor.service \
+         usr/share/overtravel/overtravel-plant.conf.example \
+         usr/lib/systemd/system/overtravel-plant.service \
          usr/share/icons/hicolor/scalable/apps/overtravel-monitor.svg; do
   [[ -f "$root/$f" ]] || fail "the package lacks /$f"
 done
@@ -196,6 +198,21 @@ sed "s|^ExecStart=/usr/bin/|ExecStart=$bin/|" "$unit" >"$scratch/unit/overtravel
 if ! report=$(systemd-analyze --man=no verify "$scratch/unit/overtravel-monitor.service" 2>&1) ||
    [[ -n "$report" ]]; then
   fail "systemd-analyze verify: $report"
+fi
+
+# ---- The plant overview's system service -------------------------------------------------------
+unit=$root/usr/lib/systemd/system/overtravel-plant.service
+grep -q '^ExecStart=/usr/bin/overtravel-plant --config /etc/overtravel/plant.conf' "$unit" ||
+  fail "the plant overview's service does not start it with its configuration"
+sed "s|^ExecStart=/usr/bin/|ExecStart=$bin/|" "$unit" >"$scratch/unit/overtravel-plant.service"
+if ! report=$(systemd-analyze --man=no verify "$scratch/unit/overtravel-plant.service" 2>&1) ||
+   [[ -n "$report" ]]; then
+  fail "systemd-analyze verify overtravel-plant.service: $report"
+fi
+# The example is a configuration the service takes, once given a broker it can reach.
+if ! report=$("$bin/overtravel-plant" --config "$root/usr/share/overtravel/overtravel-plant.conf.example" \
+                --check 2>&1); then
+  fail "overtravel-plant does not take its example configuration: $report"
 fi
 
 if ((failures > 0)); then

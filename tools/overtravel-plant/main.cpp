@@ -22,7 +22,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: overtravel-plant [--config FILE] [--KEY VALUE ...]\n"
+    "usage: overtravel-plant [--config FILE] [--KEY VALUE ...] [--check]\n"
     "       overtravel-plant --hash-password NAME   (reads the password from standard input)\n"
     "Serves the plant overview: every bodymaker publishing to the plant's MQTT broker, on one web page.\n"
     "Keys (in FILE as KEY = VALUE, on the command line as --KEY VALUE, which wins):\n"
@@ -76,6 +76,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (command.hashPassword) return HashPassword(command.user);
+    if (command.checkOnly) {
+        std::puts("overtravel-plant: the configuration is good");
+        return 0;
+    }
     const plantview::Config& config = command.config;
 
     // The stop signals are taken by sigwait below, never by a handler in some thread.
