@@ -306,6 +306,12 @@ function applyTile(tile, { force = false } = {}) {
   if (!entry) {
     entry = { data: tile, view: makeTileView() };
     tiles.set(tile.id, entry);
+    // The whole tile opens the bodymaker's page; its name stays the link for the keyboard.
+    const root = entry.view.root;
+    root.classList.add('tile-opens');
+    root.addEventListener('click', (e) => {
+      if (!e.target.closest('a')) location.hash = `#/bodymaker/${encodeURIComponent(root.dataset.id)}`;
+    });
   }
   const before = alarmRank(entry);
   entry.data = tile;

@@ -496,8 +496,13 @@ async function run(args, puppeteer, scratch) {
       .map((id) => document.getElementById(id).dataset.points));
     check(none.every((n) => n === '0'), `charts of a bodymaker without strokes: ${none}`);
 
-    // The bodymaker page of BM2, still running.
-    await page.goto(`${url}#/bodymaker/${red.id}`, { waitUntil: 'load' });
+    // The bodymaker page of BM2, still running: a click on its tile opens it.
+    await page.goto(url, { waitUntil: 'load' });
+    const bm2Tile = `#overview .tile[data-id="${red.id}"] .banner`;
+    await page.waitForSelector(bm2Tile);
+    await page.click(bm2Tile);
+    await waitFor('the page of BM2', 3000,
+      async () => await page.evaluate(() => location.hash) === `#/bodymaker/${red.id}`);
     const points = () => page.evaluate(() => ['overtravel-chart', 'speed-chart', 'rest-chart']
       .map((id) => Number(document.getElementById(id).dataset.points)));
     const drawn = await waitFor('the three charts of BM2', 10000, async () => {
