@@ -1,12 +1,12 @@
 #!/usr/bin/env node
 // The plant overview page in a real headless Chromium, fed by the real service, a real
-// Mosquitto broker and three real monitors on the simulated board:
+// Mosquitto broker and three real monitors on the simulated board, in virtual time:
 //   - each tile shows what the broker carried in its bodymaker's latest state;
 //   - a monitor entering Over Spec turns its tile red within a second of the state message that
 //     first carries "Over Spec" (both instants on this machine's clock);
 //   - a monitor killed outright shows offline (the broker's last will);
 //   - "alarms first" puts the red tile first and is remembered;
-//   - the bodymaker page draws its three charts and lists its events;
+//   - the bodymaker page draws its three charts, lists its events and takes new strokes live;
 //   - nothing is written to the page's console and no script error happens, the whole time.
 //
 // Usage: node overview_test.mjs --monitor OVERTRAVEL --service OVERTRAVEL_PLANT --shots DIR
@@ -240,10 +240,13 @@ class Carried {
 // Published by the test itself: a bodymaker with nothing but a status and a blank state.
 const ODD = 'North/L2/<img src=x onerror=alert(1)>';
 
+// All in virtual time, as fast as the machine goes. BM1 and BM3 play a day of steady strokes,
+// which the test never waits out (BM1 is killed on the way); BM2 plays 45 s of the over-limit
+// scenario, which ends on its plateau over the top limit, and says goodbye Over Spec.
 const MONITORS = [
-  { key: 'North/L1/BM1', scenario: 'steady', seed: 1 },
-  { key: 'North/L1/BM2', scenario: 'over-limit', seed: 2 },
-  { key: 'North/L2/BM3', scenario: 'steady', seed: 3 },
+  { key: 'North/L1/BM1', scenario: 'steady', seed: 1, seconds: 86400 },
+  { key: 'North/L1/BM2', scenario: 'over-limit', seed: 2, seconds: 45 },
+  { key: 'North/L2/BM3', scenario: 'steady', seed: 3, seconds: 86400 },
 ];
 
 function startMonitor(args, scratch, brokerPort, m) {
@@ -256,10 +259,9 @@ function startMonitor(args, scratch, brokerPort, m) {
   fs.writeFileSync(path.join(daq, 'monitor.cfg'),
     `[plant]\nhost = 127.0.0.1\nport = ${brokerPort}\nunencrypted = yes\n` +
     `plant = ${plant}\nline = ${line}\nbodymaker = ${name}\n`);
-  // Real time: in virtual time a minute of strokes passes in a fraction of a second, and the
-  // monitor publishes its state at most once a (real) second, so the page could not watch a
-  // tile change. The test ends every monitor long before its run would.
-  m.child = startChild(m.key, args.monitor, ['--run-for', '120', '--real-time'],
+  // At the lowest priority, so that monitors running flat out leave Chromium and the service
+  // their time. The monitor publishes its state at most once a real second whatever its pace.
+  m.child = startChild(m.key, 'nice', ['-n', '19', args.monitor, '--run-for', String(m.seconds)],
     { env: { OVERTRAVEL_ROOT: root }, log: path.join(root, 'monitor.log') });
   m.log = path.join(root, 'monitor.log');
 }
@@ -451,6 +453,7 @@ async function run(args, puppeteer, scratch) {
     }
     note('the three tiles show what the broker carried');
     const red = await readTile(page, bm2.key);
+    const bm3Id = (await readTile(page, bm3.key)).id;
     check(red.lastAlarm === 'Over Spec', `BM2's last alarm shows "${red.lastAlarm}"`);
 
     // Killed outright: the broker's last will says offline.
@@ -496,7 +499,7 @@ async function run(args, puppeteer, scratch) {
       .map((id) => document.getElementById(id).dataset.points));
     check(none.every((n) => n === '0'), `charts of a bodymaker without strokes: ${none}`);
 
-    // The bodymaker page of BM2, still running: a click on its tile opens it.
+    // The bodymaker page of BM2, whose run has ended: a click on its tile opens it.
     await page.goto(url, { waitUntil: 'load' });
     const bm2Tile = `#overview .tile[data-id="${red.id}"] .banner`;
     await page.waitForSelector(bm2Tile);
@@ -510,8 +513,6 @@ async function run(args, puppeteer, scratch) {
       return p.every((n) => n > 0) ? p : null;
     });
     note(`BM2's charts drew ${drawn.join(', ')} points`);
-    await waitFor('new strokes on the overtravel chart', 5000,
-      async () => (await points())[0] > drawn[0]);
     const events = await page.$$eval('#events tr', (rows) => rows.map((r) => r.textContent));
     check(events.some((t) => t.includes('Over Spec')), `BM2's events show no Over Spec: ${events.length} rows`);
     const csv = await page.$eval('#csv-link', (a) => a.href);
@@ -519,6 +520,15 @@ async function run(args, puppeteer, scratch) {
     check(answer.ok, `the CSV link ${csv} answers ${answer.status}`);
     await answer.arrayBuffer();
     await shoot('bodymaker.png', true);
+
+    // BM3's page, its monitor still running: its strokes come onto the chart as they come.
+    await page.goto(`${url}#/bodymaker/${bm3Id}`, { waitUntil: 'load' });
+    const first = await waitFor('the charts of BM3', 10000, async () => {
+      const p = await points();
+      return p[0] > 0 ? p : null;
+    });
+    await waitFor('new strokes on BM3\'s overtravel chart', 5000,
+      async () => (await points())[0] > first[0]);
     await page.setViewport({ width: 800, height: 1280 });
     await waitFor('the charts drawn again at 800 pixels', 3000, () => page.evaluate(() =>
       document.getElementById('overtravel-chart').width <= 800 * devicePixelRatio));
