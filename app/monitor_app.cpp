@@ -23,13 +23,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: overtravel [--lock | --run-for SECONDS [--real-time] | --set-pin]\n"
+    "usage: overtravel [--lock | --run-for SECONDS [--real-time | --pace N] | --set-pin]\n"
     "  --lock             lock the monitor for a kiosk, whatever monitor.cfg says: no single key\n"
     "                     or click ends it, and a PIN (when set) guards Setup, Delete Data, Close\n"
     "  --run-for SECONDS  run headless in virtual time for SECONDS (at most 86400) on the\n"
     "                     configured board, then close and print how many strokes were measured\n"
     "  --real-time        with --run-for: the clock runs as on the machine (a soak test, a plant\n"
     "                     of monitors on one broker)\n"
+    "  --pace N           with --run-for: virtual time at most N times as fast as real time\n"
+    "                     (N from 1 to 100000), for a demonstration or a watching test\n"
     "  --set-pin          set the PIN that guards Setup, Delete Data and Close (4 to 8 digits,\n"
     "                     asked twice); an empty entry removes it\n";
 
@@ -38,6 +40,7 @@ constexpr int kExitAlreadyRunning = 3;
 
 // A day of virtual time: far more than any check needs, and a bound on how long one runs.
 constexpr double kMostRunForSeconds = 86400;
+constexpr double kMostPace = 100000;
 
 // Closes the window on top as its close box would, again every 100 ms until the main window
 // has closed too: a dialog still open at the end (the missing board's, say) goes first.
@@ -100,11 +103,14 @@ int RefuseSecondMonitor(const DataRootClaim& claim, bool headless) {
 }
 
 // The offscreen screen in virtual time; the screen size still comes from the environment.
-std::string StartHeadless(bool realTime) {
+std::string StartHeadless(bool realTime, double pace) {
     backend::OptionsResult o = backend::OptionsFromEnvironment();
     if (!o.error.empty()) return o.error;
     const gdi::Size size = o.options.size.cx > 0 ? o.options.size : backend::kDefaultOffscreenSize;
-    if (!realTime) os::Clock::Use(os::ClockMode::Virtual);
+    if (!realTime) {
+        os::Clock::Use(os::ClockMode::Virtual);
+        os::Clock::SetVirtualPace(pace);
+    }
     ui::Start(backend::CreateOffscreen(size));
     return {};
 }
@@ -116,6 +122,7 @@ int main(int argc, char** argv) {
     bool setPin = false;
     bool lock = false;
     bool realTime = false;
+    double pace = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -134,6 +141,12 @@ int main(int argc, char** argv) {
             lock = true;
         } else if (arg == "--real-time") {
             realTime = true;
+        } else if (arg == "--pace") {
+            char* end = nullptr;
+            const char* value = i + 1 < argc ? argv[++i] : "";
+            pace = std::strtod(value, &end);
+            if (end == value || *end != '\0' || !(pace >= 1) || pace > kMostPace)
+                return Usage("--pace takes a number from 1 to 100000");
         } else {
             return Usage(("unknown argument " + std::string(arg)).c_str());
         }
@@ -148,6 +161,7 @@ int main(int argc, char** argv) {
 
     if (runFor && lock) return Usage("--lock is for a monitor on a screen, not a headless run");
     if (realTime && !runFor) return Usage("--real-time goes with --run-for");
+    if (pace > 0 && (!runFor || realTime)) return Usage("--pace goes with --run-for, in virtual time");
 
     // Before anything is read or written.
     const DataRootClaim claim = ClaimDataRoot();
@@ -161,7 +175,7 @@ int main(int argc, char** argv) {
     }
 
     gdi::PrepareFonts();
-    const std::string error = runFor ? StartHeadless(realTime) : ui::StartFromEnvironment();
+    const std::string error = runFor ? StartHeadless(realTime, pace) : ui::StartFromEnvironment();
     if (!error.empty()) {
         std::fprintf(stderr,
                      "overtravel: no display to show the monitor on (%s); to look at a recording "

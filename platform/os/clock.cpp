@@ -16,6 +16,8 @@ struct ClockState {
     Steady::time_point realStart = Steady::now();
     int64_t virtualUs = 0;
     int64_t virtualWallStartUs = 0;
+    double pace = 0;  // virtual time at most this many times real time; 0: as fast as it goes
+    Steady::time_point paceStart;  // when virtual time 0 would have been at that pace
     int nextId = 1;
     std::vector<std::pair<int, ClockListener>> listeners;
     // What listeners subscribe and unsubscribe while a step runs them takes effect after the step:
@@ -52,6 +54,13 @@ void AdvanceVirtual(int64_t us) {
         s.added.clear();
     }
     s.virtualUs += us;
+    if (s.pace > 0) {
+        // Behind the pace by more than a millisecond: wait for real time to catch up, in one
+        // sleep rather than one for every small step.
+        const auto due = s.paceStart + std::chrono::microseconds(
+                                           static_cast<int64_t>(static_cast<double>(s.virtualUs) / s.pace));
+        if (due - Steady::now() > std::chrono::milliseconds(1)) std::this_thread::sleep_until(due);
+    }
 }
 
 }  // namespace
@@ -60,6 +69,7 @@ void Clock::Use(ClockMode mode) {
     ClockState& s = State();
     s.mode = mode;
     s.realStart = Steady::now();
+    s.paceStart = s.realStart;
     s.virtualUs = 0;
     s.virtualWallStartUs = SystemWallUs();
 }
@@ -80,6 +90,14 @@ int64_t Clock::WallUs() {
 }
 
 void Clock::SetVirtualWallStartUs(int64_t us) { State().virtualWallStartUs = us; }
+
+void Clock::SetVirtualPace(double timesReal) {
+    ClockState& s = State();
+    s.pace = timesReal > 0 ? timesReal : 0;
+    // From here on: the virtual time so far counts as already spent.
+    s.paceStart = Steady::now() - std::chrono::microseconds(
+                                      s.pace > 0 ? static_cast<int64_t>(static_cast<double>(s.virtualUs) / s.pace) : 0);
+}
 
 void Clock::SleepMs(int64_t ms) {
     if (ms < 0) ms = 0;

@@ -31,6 +31,9 @@ public:
     // below) plus NowUs, so that a run in virtual time stamps its events as it runs.
     static int64_t WallUs();
     static void SetVirtualWallStartUs(int64_t us);
+    // Virtual time runs at most `timesReal` times as fast as real time (a demonstration, or a
+    // test that watches a monitor from outside); 0, the default, as fast as the machine goes.
+    static void SetVirtualPace(double timesReal);
 
     // Real: sleeps. Virtual: advances by exactly ms and runs the listeners first.
     static void SleepMs(int64_t ms);

@@ -40,5 +40,17 @@ done
 for f in "${kept[@]}"; do
   [[ -e $f ]] || fail "$f was removed"
 done
+# A paced run in virtual time takes its time: 2 s of measuring at 4 times real time, at least
+# half a second; a pace without a virtual run is refused.
+start=$(date +%s%N)
+out=$(timeout 60 "$bin" --run-for 2 --pace 4 2>&1) || fail "the paced run failed: $out"
+((($(date +%s%N) - start) >= 500000000)) || fail "2 s at 4 times real time took under 0.5 s"
+for args in "--pace 4" "--run-for 2 --real-time --pace 4" "--run-for 2 --pace 0.5" "--run-for 2 --pace x"; do
+  # shellcheck disable=SC2086
+  out=$("$bin" $args 2>&1)
+  code=$?
+  [[ $code == 2 && $out == "overtravel: --pace "* ]] || fail "overtravel $args: $code, $out"
+done
+
 [[ $status == 0 ]] && echo "ok"
 exit $status

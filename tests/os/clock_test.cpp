@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,17 @@ TEST_F(VirtualClockTest, WallTimeRunsWithVirtualTimeFromItsStart) {
     EXPECT_EQ(os::Clock::WallUs() - start, 1'500'000);
     os::Clock::SetVirtualWallStartUs(1'800'000'000'000'000);
     EXPECT_EQ(os::Clock::WallUs(), 1'800'000'001'500'000);
+}
+
+TEST_F(VirtualClockTest, AtAPaceItWaitsForRealTimeButCountsTheSame) {
+    // Ten times real time: 300 ms of virtual time take at least 30 ms; the clock reads as ever.
+    os::Clock::SetVirtualPace(10);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) Sleep(10);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(29));
+    EXPECT_EQ(os::Clock::NowMs(), 300);
+    os::Clock::SetVirtualPace(0);
+    EXPECT_EQ(os::Clock::NowMs(), 300);
 }
 
 TEST_F(VirtualClockTest, ListenersProduceTheIntervalBeforeSleepReturns) {
