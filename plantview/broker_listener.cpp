@@ -182,6 +182,7 @@ void Listener::SetLink(bool connected, const std::string& text) {
     }
     std::fprintf(stderr, "overtravel-plant: broker %s:%d: %s\n", config_.host.c_str(), config_.Port(),
                  text.c_str());
+    picture_->NoteBrokerLink(connected, text);
 }
 
 }  // namespace

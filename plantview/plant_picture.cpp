@@ -252,6 +252,11 @@ void PlantPicture::Changed(const Tile& tile) {
     stream_->Post("bodymaker", json);
 }
 
+void PlantPicture::NoteBrokerLink(bool connected, const std::string& text) {
+    stream_->Post("broker", std::string("{\"connected\":") + (connected ? "true" : "false") +
+                                ",\"text\":" + eventlog::JsonString(text) + "}");
+}
+
 std::string PlantPicture::Flush(int64_t nowUs) {
     const bool prune = nowUs >= nextPruneUs_;
     if (dirty_.empty() && strokes_.empty() && events_.empty() && !prune) return {};

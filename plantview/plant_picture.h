@@ -33,6 +33,8 @@ public:
     // Writes what changed since the last call in one transaction, and forgets what is older than
     // the days kept (at most once a minute). Empty, or the database's complaint.
     std::string Flush(int64_t nowUs);
+    // The service's own link to the broker changed: the page says so, its tiles going stale.
+    void NoteBrokerLink(bool connected, const std::string& text);
 
     // ---- Any thread -----------------------------------------------------------------------
     std::vector<Tile> Tiles() const;  // by plant, line, name

@@ -333,10 +333,21 @@ function refreshAges() {
 let listLoaded = false;
 let pending = []; // stream events that came before the list
 
+let streamOpen = false;
+let brokerLost = null; // why the service lost the plant's broker, or null
+
 function setLink(state, text) {
   const link = document.getElementById('link');
   setData(link, 'link', state);
   setText(link, text);
+}
+
+// Tiles are only as fresh as the service's own link to the broker: say when it is gone.
+function applyBroker(broker) {
+  if (!broker || typeof broker.connected !== 'boolean') return;
+  brokerLost = broker.connected ? null : String(broker.text || 'not connected');
+  if (brokerLost !== null) setLink('down', `no broker: ${brokerLost}`);
+  else if (streamOpen) setLink('live', 'live');
 }
 
 async function loadList() {
@@ -344,6 +355,7 @@ async function loadList() {
   if (!answer) return;
   const now = Date.parse(answer.now);
   if (Number.isFinite(now)) clockOffsetMs = now - Date.now();
+  applyBroker(answer.broker);
   const list = Array.isArray(answer.bodymakers) ? answer.bodymakers : [];
   for (const tile of list) applyTile(tile, { force: true });
   const again = listLoaded;
@@ -365,6 +377,7 @@ function handleStreamEvent(type, data) {
   if (type === 'bodymaker') applyTile(data);
   else if (type === 'strokes') addStrokes(data);
   else if (type === 'event') addEvents(data ? [data] : [], true);
+  else if (type === 'broker') applyBroker(data);
 }
 
 function parseEvent(message) {
@@ -379,13 +392,15 @@ function startStream() {
   const stream = new EventSource('/api/stream');
   // Each (re)connection fetches the list again: what changed while the stream was away is in it.
   stream.addEventListener('open', () => {
-    setLink('live', 'live');
+    streamOpen = true;
+    if (brokerLost === null) setLink('live', 'live');
     loadList();
   });
   stream.addEventListener('error', () => {
+    streamOpen = false;
     setLink('down', 'reconnecting');
   });
-  for (const type of ['bodymaker', 'strokes', 'event']) {
+  for (const type of ['bodymaker', 'strokes', 'event', 'broker']) {
     stream.addEventListener(type, (message) => {
       const data = parseEvent(message);
       if (data) handleStreamEvent(type, data);

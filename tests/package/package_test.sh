@@ -70,8 +70,8 @@ done
 grep -q '<svg ' "$share/icons/hicolor/scalable/apps/overtravel-monitor.svg" 2>/dev/null ||
   fail "the scalable icon is no SVG"
 programs=$(ls "$bin" | tr '\n' ' ')
-[[ "$programs" == "overtravel overtravel-board-check overtravel-export overtravel-replay \
-overtravel-simulate " ]] ||
+[[ "$programs" == "overtravel overtravel-board-check overtravel-export overtravel-plant \
+overtravel-replay overtravel-simulate " ]] ||
   fail "/usr/bin holds $programs"
 
 # ---- Dependencies -------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 //   - a monitor killed outright shows offline (the broker's last will);
 //   - "alarms first" puts the red tile first and is remembered;
 //   - the bodymaker page draws its three charts, lists its events and takes new strokes live;
+//   - the page says so when the service loses the broker;
 //   - nothing is written to the page's console and no script error happens, the whole time.
 //
 // Usage: node overview_test.mjs --monitor OVERTRAVEL --service OVERTRAVEL_PLANT --shots DIR
@@ -155,7 +156,7 @@ async function startBroker(scratch) {
     const broker = startChild('mosquitto', program, ['-c', conf], { log });
     const up = await waitFor('the broker', 5000, async () => broker.gone || await canConnect(port))
       .catch(() => false);
-    if (up && !broker.gone) return port;
+    if (up && !broker.gone) return { port, broker };
     await stopChild(broker);
     // The port went to someone else between the look and the listen: another one.
     check(attempt < 5, `mosquitto would not start:\n${fs.readFileSync(log, 'utf8')}`);
@@ -240,9 +241,12 @@ class Carried {
 // Published by the test itself: a bodymaker with nothing but a status and a blank state.
 const ODD = 'North/L2/<img src=x onerror=alert(1)>';
 
-// All in virtual time, as fast as the machine goes. BM1 and BM3 play a day of steady strokes,
-// which the test never waits out (BM1 is killed on the way); BM2 plays 45 s of the over-limit
-// scenario, which ends on its plateau over the top limit, and says goodbye Over Spec.
+// All in virtual time at twenty times real time: fast enough to see a scenario through in
+// seconds, slow enough that the page sees each state (a monitor publishes its state at most
+// once a real second) and that three monitors leave the machine to Chromium. BM1 and BM3 play a
+// day of steady strokes, which the test never waits out (BM1 is killed on the way); BM2 plays
+// 45 s of the over-limit scenario, which ends on its plateau over the top limit: it goes Over
+// Spec while the page watches and says goodbye so.
 const MONITORS = [
   { key: 'North/L1/BM1', scenario: 'steady', seed: 1, seconds: 86400 },
   { key: 'North/L1/BM2', scenario: 'over-limit', seed: 2, seconds: 45 },
@@ -259,9 +263,7 @@ function startMonitor(args, scratch, brokerPort, m) {
   fs.writeFileSync(path.join(daq, 'monitor.cfg'),
     `[plant]\nhost = 127.0.0.1\nport = ${brokerPort}\nunencrypted = yes\n` +
     `plant = ${plant}\nline = ${line}\nbodymaker = ${name}\n`);
-  // At the lowest priority, so that monitors running flat out leave Chromium and the service
-  // their time. The monitor publishes its state at most once a real second whatever its pace.
-  m.child = startChild(m.key, 'nice', ['-n', '19', args.monitor, '--run-for', String(m.seconds)],
+  m.child = startChild(m.key, args.monitor, ['--run-for', String(m.seconds), '--pace', '20'],
     { env: { OVERTRAVEL_ROOT: root }, log: path.join(root, 'monitor.log') });
   m.log = path.join(root, 'monitor.log');
 }
@@ -336,7 +338,7 @@ function differences(shown, expected) {
 // ---- The test ----------------------------------------------------------------------------
 
 async function run(args, puppeteer, scratch) {
-  const brokerPort = await startBroker(scratch);
+  const { port: brokerPort, broker } = await startBroker(scratch);
   note(`mosquitto on 127.0.0.1:${brokerPort}`);
   const carried = new Carried(brokerPort, scratch);
   await carried.waitReady();
@@ -534,6 +536,17 @@ async function run(args, puppeteer, scratch) {
       document.getElementById('overtravel-chart').width <= 800 * devicePixelRatio));
     await shoot('bodymaker-800x1280.png');
     for (const f of shots) console.log(`screenshot: ${f}`);
+
+    // The service loses the broker: the page says its tiles are no longer live.
+    await page.setViewport({ width: 1920, height: 1080 });
+    await page.goto(url, { waitUntil: 'load' });
+    await waitFor('the page live', 5000, async () => await page.$eval('#link', (l) => l.textContent) === 'live');
+    await stopChild(broker);
+    const lost = await waitFor('the page to say the broker is gone', 5000, async () => {
+      const text = await page.$eval('#link', (l) => l.textContent);
+      return text.startsWith('no broker: ') ? text : null;
+    });
+    note(`the broker stopped: the page says "${lost}"`);
 
     check(!service.gone, 'overtravel-plant ended during the test');
   } finally {
