@@ -12,6 +12,8 @@ namespace {
 
 constexpr int64_t kPruneEveryUs = 60'000'000;
 constexpr size_t kMostPayloadBytes = 1 << 20;
+// Far more than a plant has; a publisher that invents names without end must not fill memory.
+constexpr size_t kMostBodymakers = 10000;
 
 using json::Value;
 
@@ -112,6 +114,11 @@ Tile* PlantPicture::TileFor(const std::string& plant, const std::string& line, c
                             std::string* error) {
     const auto key = std::make_tuple(plant, line, name);
     if (auto it = tiles_.find(key); it != tiles_.end()) return &it->second;
+    if (tiles_.size() >= kMostBodymakers) {
+        *error = "already " + std::to_string(kMostBodymakers) + " bodymakers: " + plant + "/" + line + "/" +
+                 name + " is left out";
+        return nullptr;
+    }
     const int64_t id = db_->AddBodymaker(plant, line, name);
     if (id == 0) {
         *error = "the database did not take the new bodymaker " + plant + "/" + line + "/" + name;

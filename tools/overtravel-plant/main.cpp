@@ -126,6 +126,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     plantview::StartListening(config.broker, &picture);
+    const bool loopback = config.listenHost == "127.0.0.1" || config.listenHost == "::1" ||
+                          config.listenHost == "localhost";
+    if (!loopback && !config.Https()) {
+        std::fprintf(stderr, "overtravel-plant: warning: the page is open to the network without TLS%s\n",
+                     users ? ": user names and passwords cross it readable" : "");
+    }
     std::fprintf(stderr, "overtravel-plant: serving %s://%s:%d/ from %s:%d%s\n",
                  config.Https() ? "https" : "http", config.listenHost.c_str(), plantview::WebPort(),
                  config.broker.host.c_str(), config.broker.Port(),
