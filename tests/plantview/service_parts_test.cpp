@@ -27,9 +27,9 @@ TEST(PlantJsonTest, ReadsWhatMonitorsWriteAndRefusesWhatIsNotJson) {
     EXPECT_EQ(v->Find("missing"), nullptr);
     EXPECT_FALSE(v->NumberAt("s"));
 
-    const char* bad[] = {"", "{", "[1,]", "{\"a\" 1}", "01", "1.", "-", "\"\\x\"", "\"\\ud800\"",
-                         "\"a\x01\"", "nul", "{} x", "1e999", std::string(40, '[').c_str()};
-    for (const char* text : bad) EXPECT_FALSE(Parse(text, &error)) << text;
+    const std::string bad[] = {"", "{", "[1,]", "{\"a\" 1}", "01", "1.", "-", "\"\\x\"", "\"\\ud800\"",
+                               "\"a\x01\"", "nul", "{} x", "1e999", std::string(40, '[')};
+    for (const std::string& text : bad) EXPECT_FALSE(Parse(text, &error)) << text;
 }
 
 TEST(PlantServiceConfigTest, TheFileIsReadAndTheCommandLineWins) {
