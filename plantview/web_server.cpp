@@ -1,6 +1,7 @@
 #include "plantview/web_server.h"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <climits>
@@ -35,6 +36,42 @@ int64_t WallUsNow() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// A shift's strokes run to megabytes. The library would compress them with brotli at its
+// slowest setting (seconds of a core for a browser over HTTPS); gzip at a quick level costs
+// tens of milliseconds and keeps most of the gain. An answer with its length given is sent
+// as it is by the library.
+std::string Gzip(const std::string& text) {
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return done ? out : std::string();
+}
+
+void SendLarge(const httplib::Request& req, httplib::Response& res, std::string body, const char* type) {
+    constexpr size_t kWorthCompressing = 64 * 1024;
+    res.set_header("Vary", "Accept-Encoding");
+    if (body.size() >= kWorthCompressing && body.size() < UINT32_MAX &&
+        req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
+        std::string packed = Gzip(body);
+        if (!packed.empty()) {
+            body = std::move(packed);
+            res.set_header("Content-Encoding", "gzip");
+        }
+    }
+    auto shared = std::make_shared<std::string>(std::move(body));
+    res.set_content_provider(shared->size(), type,
+                             [shared](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(shared->data() + offset, length);
+                             });
 }
 
 void Json(httplib::Response& res, const std::string& body, int status = 200) {
@@ -135,8 +172,7 @@ void Strokes(const WebParts& parts, const httplib::Request& req, httplib::Respon
         res.set_header("Content-Disposition", "attachment; filename=\"" + FileNamePart(tile->plant) + "-" +
                                                   FileNamePart(tile->line) + "-" + FileNamePart(tile->name) +
                                                   "-strokes.csv\"");
-        res.set_content(std::move(body), "text/csv; charset=utf-8");
-        return;
+        return SendLarge(req, res, std::move(body), "text/csv; charset=utf-8");
     }
     body.reserve(strokes.size() * 110 + 200);
     body = "{\"units\":{\"overtravel\":\"thou\",\"speed\":\"cans/min\",\"restVolts\":\"V\"},\"from\":\"" +
@@ -148,7 +184,7 @@ void Strokes(const WebParts& parts, const httplib::Request& req, httplib::Respon
         body += eventlog::StrokeJson(strokes[i]);
     }
     body += "]}";
-    Json(res, body);
+    SendLarge(req, res, std::move(body), "application/json; charset=utf-8");
 }
 
 void Events(const WebParts& parts, const httplib::Request& req, httplib::Response& res) {
@@ -265,6 +301,8 @@ std::string StartWeb(const Config& config, const WebParts& parts) {
     }
     liveStream = parts.stream;
     server->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    // The stream's small writes go out at once, not after the reader's delayed acknowledgement.
+    server->set_tcp_nodelay(true);
     Routes(*server, parts);
     if (config.listenPort == 0) {
         port = server->bind_to_any_port(config.listenHost);

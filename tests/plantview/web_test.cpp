@@ -3,6 +3,7 @@
 // HTTPS).
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -167,6 +168,51 @@ TEST_F(WebTest, ThePagesFilesAreServedFromTheProgramWithAStrictPolicy) {
     ASSERT_TRUE(root);
     EXPECT_NE(root->get_header_value("Content-Security-Policy").find("default-src 'self'"), std::string::npos);
     EXPECT_EQ(root->get_header_value("X-Content-Type-Options"), "nosniff");
+}
+
+std::string Gunzip(const std::string& packed) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return {};
+    std::string out;
+    char buffer[65536];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? out : std::string();
+}
+
+TEST_F(WebTest, AShiftsStrokesGoGzippedToWhoeverTakesGzip) {
+    const int64_t start = shiftStart_ + 1'000'000;
+    for (int batch = 0; batch < 2; ++batch) {
+        std::string strokes = "{\"strokes\":[";
+        for (int i = 0; i < 1000; ++i) {
+            const int64_t seq = 100 + batch * 1000 + i;
+            if (i != 0) strokes += ',';
+            strokes += StrokeText(seq, start + seq * 200'000);
+        }
+        ASSERT_EQ(picture_->Apply(std::string(kBase) + "strokes", strokes + "]}", false, NowUs()), "");
+    }
+    ASSERT_EQ(picture_->Flush(NowUs()), "");
+    Serve();
+    for (const char* path : {"/api/bodymakers/1/strokes", "/api/bodymakers/1/strokes?format=csv"}) {
+        auto c = Client();
+        c.set_decompress(false);
+        auto plain = c.Get(path, {{"Accept-Encoding", "identity"}});
+        auto packed = c.Get(path, {{"Accept-Encoding", "gzip, deflate, br"}});
+        ASSERT_TRUE(plain && packed) << path;
+        EXPECT_EQ(plain->get_header_value("Content-Encoding"), "") << path;
+        EXPECT_GT(plain->body.size(), 64u * 1024) << path;
+        EXPECT_EQ(packed->get_header_value("Content-Encoding"), "gzip") << path;
+        EXPECT_LT(packed->body.size(), plain->body.size() / 4) << path;
+        EXPECT_EQ(Gunzip(packed->body), plain->body) << path;
+    }
 }
 
 TEST_F(WebTest, TheStreamCarriesEachChangeAsItComes) {

@@ -1,5 +1,6 @@
 // overtravel-plant --config FILE [--KEY VALUE ...] | --hash-password NAME
 // The plant overview: the broker's picture of every bodymaker, served as a web page.
+#include <malloc.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -65,6 +66,9 @@ int HashPassword(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each of the web's threads would keep an arena of its own holding the memory of the last
+    // shift it served: megabytes each, never given back. Two arenas cost nothing measurable.
+    mallopt(M_ARENA_MAX, 2);
     plantview::Command command;
     const std::string problem = plantview::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &command);
     if (command.help) {
