@@ -101,9 +101,9 @@ await() {
 broker_pid=
 port=
 start_broker() {
-  local dir=$scratch/broker try
+  local dir=$scratch/broker
   mkdir -p "$dir"
-  for try in $(seq 20); do
+  for _ in $(seq 20); do
     port=$((20000 + RANDOM % 40000))
     # As this user: a broker that drops privileges at its start loses its pdeathsig.
     printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\nsys_interval 1\nuser %s\n' \
@@ -134,9 +134,13 @@ await "$scratch/service.log" "serving http://" "$service"
 web=$(sed -n 's|.*serving http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$scratch/service.log")
 await "$scratch/service.log" "broker .*: connected" "$service"
 
-# A shift of one bodymaker, with nothing else going on.
-"$view_bin" shift --broker-port "$port" --web-port "$web" --strokes "$shift_strokes" --repeat "$repeat" \
-  >"$scratch/shift.out" 2>&1 || { echo "plant-view-probe shift failed:" >&2; cat "$scratch/shift.out" >&2; exit 1; }
+# A shift of one bodymaker, with nothing else going on. In the background, so that a signal
+# ends the wait at once.
+"${guard[@]}" "$view_bin" shift --broker-port "$port" --web-port "$web" --strokes "$shift_strokes" \
+  --repeat "$repeat" >"$scratch/shift.out" 2>&1 &
+loading=$!
+pids+=("$loading")
+wait "$loading" || { echo "plant-view-probe shift failed:" >&2; cat "$scratch/shift.out" >&2; exit 1; }
 shift_id=$(field "$scratch/shift.out" bodymaker)
 rss_shift=$(memory "$service" VmRSS)
 echo
@@ -166,7 +170,7 @@ s1=$(ticks "$service")
 b1=$(ticks "$broker_pid")
 rss_window=$(memory "$service" VmRSS)
 threads_window=$(awk '$1 == "Threads:" { print $2 }' /proc/"$service"/status)
-[[ -n "$profile" ]] && wait "$profile" 2>/dev/null || true
+if [[ -n "$profile" ]]; then wait "$profile" 2>/dev/null || true; fi
 fetch_start=$(date +%s.%N)
 wait "$view" || { echo "plant-view-probe stream failed:" >&2; cat "$scratch/stream.out" >&2; exit 1; }
 s2=$(ticks "$service")
