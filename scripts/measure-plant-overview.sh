@@ -16,7 +16,8 @@
 #
 # Usage: scripts/measure-plant-overview.sh [BODYMAKERS] [SECONDS]
 #   environment: WARMUP, REPEAT, SHIFT_STROKES, THREADS (plant-probe's, default 2), BUILD_DIR,
-#   MOSQUITTO, and PERF=yes: a perf profile of the service over the counted window
+#   MOSQUITTO, BROKER_CONF (more lines for the broker's configuration), and PERF=yes: a perf
+#   profile of the service over the counted window
 # Needs a release build with the benchmarks (scripts/build.sh release). Every process it starts
 # is ended when it ends, also on Ctrl-C or a failure.
 set -euo pipefail
@@ -60,32 +61,6 @@ await() {
   done
   echo "no \"$pattern\" from $(basename "$file" .log):" >&2
   cat "$file" >&2
-  exit 1
-}
-
-broker_pid=
-port=
-start_broker() {
-  local dir=$scratch/broker
-  mkdir -p "$dir"
-  for _ in $(seq 20); do
-    port=$((20000 + RANDOM % 40000))
-    # As this user: a broker that drops privileges at its start loses its pdeathsig.
-    printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\nsys_interval 1\nuser %s\n' \
-      "$port" "$(id -un)" >"$dir/mosquitto.conf"
-    "${guard[@]}" "$broker_bin" -c "$dir/mosquitto.conf" >"$dir/log" 2>&1 &
-    broker_pid=$!
-    pids+=("$broker_pid")
-    for _ in $(seq 50); do
-      kill -0 "$broker_pid" 2>/dev/null || break  # the port was taken: another one
-      if (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null; then return 0; fi
-      sleep 0.1
-    done
-    kill "$broker_pid" 2>/dev/null || true
-    wait "$broker_pid" 2>/dev/null || true
-  done
-  echo "the broker would not start:" >&2
-  cat "$dir/log" >&2
   exit 1
 }
 

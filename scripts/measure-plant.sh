@@ -44,36 +44,6 @@ ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 source "$root/scripts/measure-children.sh"
 percent() { awk -v t="$1" -v hz="$hz" -v s="$2" 'BEGIN { printf "%.2f", 100 * t / hz / s }'; }
 
-broker_pid=
-port=
-start_broker() {
-  local dir=$scratch/broker$1 try
-  mkdir -p "$dir"
-  for try in $(seq 20); do
-    port=$((20000 + RANDOM % 40000))
-    # As this user: a broker that drops privileges at its start loses its pdeathsig.
-    printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\nsys_interval 1\nuser %s\n%s\n' \
-      "$port" "$(id -un)" "${BROKER_CONF:-}" >"$dir/mosquitto.conf"
-    "${guard[@]}" "$broker_bin" -c "$dir/mosquitto.conf" >"$dir/log" 2>&1 &
-    broker_pid=$!
-    pids+=("$broker_pid")
-    for _ in $(seq 50); do
-      kill -0 "$broker_pid" 2>/dev/null || break  # the port was taken: another one
-      if (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null; then return 0; fi
-      sleep 0.1
-    done
-    kill "$broker_pid" 2>/dev/null || true
-    wait "$broker_pid" 2>/dev/null || true
-  done
-  echo "the broker would not start:" >&2
-  cat "$dir/log" >&2
-  exit 1
-}
-stop_broker() {
-  kill "$broker_pid" 2>/dev/null || true
-  wait "$broker_pid" 2>/dev/null || true
-}
-
 # The summary line's value for KEY.
 field() { sed -n "s/.*summary.* $2=\([^ ]*\).*/\1/p" "$1"; }
 
