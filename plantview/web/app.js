@@ -30,7 +30,7 @@ function lengthText(thou, unit) {
   return (thou * u.factor).toFixed(u.decimals);
 }
 
-function inSpecText(shift) {
+function goodShareText(shift) {
   if (!shift || !isNumber(shift.strokes) || !isNumber(shift.inSpec) || shift.strokes <= 0) {
     return '—';
   }
@@ -140,18 +140,18 @@ function makeTileView() {
   };
   const gap = el('span', 'gap');
   const shiftStrokes = el('span', 'shift-strokes');
-  const inSpec = el('span', 'in-spec');
+  const goodShare = el('span', 'good-share');
   const lastAlarm = el('span', 'last-alarm');
   const lastAlarmTime = el('span', 'last-alarm-time');
   fact('sensor gap', gap);
-  fact('this shift', shiftStrokes, el('span', 'small', ' strokes · '), inSpec,
+  fact('this shift', shiftStrokes, el('span', 'small', ' strokes · '), goodShare,
     el('span', 'small', ' in spec'));
   fact('last alarm', lastAlarm, lastAlarmTime);
 
   root.append(head, lastSeen, banner, figures, stateLine, facts);
   return {
     root, name, where, online, lastSeen, banner, overtravel, overtravelUnit, speed, state,
-    detail, gap, shiftStrokes, inSpec, lastAlarm, lastAlarmTime,
+    detail, gap, shiftStrokes, goodShare, lastAlarm, lastAlarmTime,
   };
 }
 
@@ -196,7 +196,7 @@ function renderTile(v, tile) {
 
   const shift = s && s.counters && s.counters.shift ? s.counters.shift : null;
   setText(v.shiftStrokes, shift && isNumber(shift.strokes) ? String(shift.strokes) : '—');
-  setText(v.inSpec, inSpecText(shift));
+  setText(v.goodShare, goodShareText(shift));
 
   const alarm = tile.lastAlarm || null;
   setText(v.lastAlarm, alarm && alarm.alarm ? String(alarm.alarm) : 'none');

@@ -245,8 +245,8 @@ const ODD = 'North/L2/<img src=x onerror=alert(1)>';
 // seconds, slow enough that the page sees each state (a monitor publishes its state at most
 // once a real second) and that three monitors leave the machine to Chromium. BM1 and BM3 play a
 // day of steady strokes, which the test never waits out (BM1 is killed on the way); BM2 plays
-// 45 s of the over-limit scenario, which ends on its plateau over the top limit: it goes Over
-// Spec while the page watches and says goodbye so.
+// 45 s of the over-limit scenario, which ends on its plateau over the top limit: it goes
+// over the limit while the page watches, and says goodbye with its banner still red.
 const MONITORS = [
   { key: 'North/L1/BM1', scenario: 'steady', seed: 1, seconds: 86400 },
   { key: 'North/L1/BM2', scenario: 'over-limit', seed: 2, seconds: 45 },
@@ -307,7 +307,7 @@ function readTile(page, key) {
     return {
       id: tile.dataset.id, online: tile.dataset.online, banner: tile.dataset.banner,
       overtravel: text('.overtravel'), unit: text('.overtravel-unit'), speed: text('.speed'),
-      state: text('.state'), shiftStrokes: text('.shift-strokes'), inSpec: text('.in-spec'),
+      state: text('.state'), shiftStrokes: text('.shift-strokes'), goodShare: text('.good-share'),
       lastSeen: text('.last-seen'), lastAlarm: text('.last-alarm'), name: text('.name'),
       markup: !!tile.querySelector('img'),
     };
@@ -324,7 +324,7 @@ function expectedTile(state) {
     speed: state.lastSpeed === null ? '—' : String(state.lastSpeed),
     state: state.state,
     shiftStrokes: String(shift.strokes),
-    inSpec: shift.strokes ? `${(100 * shift.inSpec / shift.strokes).toFixed(1)} %` : '—',
+    goodShare: shift.strokes ? `${(100 * shift.inSpec / shift.strokes).toFixed(1)} %` : '—',
     banner: banners.some((b) => ['Over Spec', 'Under Spec', 'Double Dome'].includes(b)) ? 'red'
       : banners.includes('In Spec') ? 'green' : 'none',
   };
@@ -418,7 +418,7 @@ async function run(args, puppeteer, scratch) {
     }));
     const odd = await waitFor('the tile of the bodymaker with a markup name', 5000,
       async () => (await readTile(page, ODD))?.state === 'NOT MEASURING' && readTile(page, ODD));
-    const blanks = { overtravel: '—', unit: 'mm', speed: '—', shiftStrokes: '—', inSpec: '—', banner: 'none' };
+    const blanks = { overtravel: '—', unit: 'mm', speed: '—', shiftStrokes: '—', goodShare: '—', banner: 'none' };
     const wrong = differences(odd, blanks);
     check(!wrong.length, `the tile without values: ${wrong.join('; ')}`);
     check(odd.name === ODD.split('/')[2] && !odd.markup, `the markup name shows as "${odd.name}"`);
