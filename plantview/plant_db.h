@@ -23,6 +23,7 @@ struct Tile {
     bool online = false;
     int64_t lastSeenUs = 0;      // 0: never heard from, but for a retained message
     std::string stateJson;       // its last state as published; empty before the first
+    int64_t shiftStartUs = 0;    // its state's counters.shiftStart; 0: not said
     std::string lastStrokeJson;  // empty before the first
     int64_t lastStrokeSeq = 0;
     int64_t lastAlarmUs = 0;

@@ -76,6 +76,12 @@ std::optional<eventlog::Event> EventOf(const Value& v) {
     return e;
 }
 
+// Where the bodymaker's shift began, as its state says; 0 when it does not.
+int64_t ShiftStartOf(const Value& state) {
+    const Value* counters = state.Find("counters");
+    return counters != nullptr ? TimeAt(*counters, "shiftStart").value_or(0) : 0;
+}
+
 // A topic level the monitors' names can be: no wildcard, nothing empty.
 bool GoodLevel(std::string_view level) {
     return !level.empty() && level.find_first_of("+#") == std::string_view::npos;
@@ -90,6 +96,10 @@ bool PlantPicture::Load(std::string* error) {
     error->clear();
     std::vector<Tile> tiles = db_->LoadTiles(error);
     if (!error->empty()) return false;
+    for (Tile& t : tiles) {
+        std::string ignored;
+        if (const std::optional<Value> state = json::Parse(t.stateJson, &ignored)) t.shiftStartUs = ShiftStartOf(*state);
+    }
     std::lock_guard lock(mu_);
     for (Tile& t : tiles) tiles_[{t.plant, t.line, t.name}] = std::move(t);
     return true;
@@ -186,6 +196,7 @@ std::string PlantPicture::ApplyState(Tile* tile, std::string_view payload, bool 
     {
         std::lock_guard lock(mu_);
         tile->stateJson = std::string(payload);
+        tile->shiftStartUs = ShiftStartOf(*v);
         const int64_t seen = retained ? TimeAt(*v, "time").value_or(0) : nowUs;
         if (seen > tile->lastSeenUs) tile->lastSeenUs = seen;
     }

@@ -116,15 +116,7 @@ bool NumberParam(const httplib::Request& req, const char* name, int fallback, in
 
 // Where "this shift" began for a bodymaker: what its last state says, else 8 hours back.
 int64_t ShiftStartUs(const Tile& tile, int64_t nowUs) {
-    const size_t at = tile.stateJson.find("\"shiftStart\":\"");
-    if (at != std::string::npos) {
-        const size_t from = at + 14;
-        const size_t end = tile.stateJson.find('"', from);
-        if (end != std::string::npos)
-            if (auto us = eventlog::ParseTimeText(std::string_view(tile.stateJson).substr(from, end - from)))
-                return *us;
-    }
-    return nowUs - 8 * kHourUs;
+    return tile.shiftStartUs != 0 ? tile.shiftStartUs : nowUs - 8 * kHourUs;
 }
 
 std::string BodymakersJson(const PlantPicture& picture) {

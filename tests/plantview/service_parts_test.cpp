@@ -151,6 +151,21 @@ TEST_F(PictureTest, MessagesMakeTheTileAndTheHistoryAndSurviveARestart) {
         << plantview::TileJson(t);
 }
 
+TEST_F(PictureTest, TheShiftsStartIsTakenFromTheStateAlsoAfterARestart) {
+    const std::string state = R"({"state":"MEASURING","counters":{"shiftStart":"2026-12-17T06:00:00.000000Z"}})";
+    {
+        auto db = OpenDb();
+        plantview::PlantPicture picture(db.get(), &stream_, "overtravel", 86'400'000'000LL);
+        ASSERT_EQ(picture.Apply(std::string(kBase) + "state", state, false, kNowUs), "");
+        EXPECT_EQ(picture.Find(1)->shiftStartUs, kNowUs);
+        ASSERT_EQ(picture.Flush(kNowUs), "");
+    }
+    auto db = OpenDb();
+    plantview::PlantPicture picture(db.get(), &stream_, "overtravel", 86'400'000'000LL);
+    ASSERT_TRUE(picture.Load(&error_)) << error_;
+    EXPECT_EQ(picture.Find(1)->shiftStartUs, kNowUs);
+}
+
 TEST_F(PictureTest, WhatIsNotAMonitorsMessageIsLeftOutAndSaysWhy) {
     auto db = OpenDb();
     plantview::PlantPicture picture(db.get(), &stream_, "overtravel", 86'400'000'000LL);
