@@ -36,12 +36,14 @@ void Scan::Stop() {
 }
 
 // Between polls the board keeps the ring filling on its own (a dialog may keep the program
-// from polling for seconds); each wake-up costs a little, and a poll catches up anyway, so it
-// wakes only every 200 ms, well within the ring's 1.5 s.
+// from polling for seconds). A poll catches up anyway, and on an idle monitor each wake-up of
+// this thread cost as much as a turn of the run loop, so it wakes once a second, within the
+// ring's 1.5 s.
 void Scan::RunThread(std::stop_token stop) {
     while (!stop.stop_requested()) {
         CatchUp();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::unique_lock lock(napping_);
+        nap_.wait_for(lock, stop, std::chrono::seconds(1), [] { return false; });
     }
 }
 

@@ -8,12 +8,13 @@
 // Time drives the producer through one function, Pump(now): it writes every sample whose
 // moment has come, sample n at 100 us x n after the start, counted in whole samples from the
 // clock (never from accumulated fractions, which would drift). In real time a thread of the
-// board pumps every 200 ms and every status poll catches up to the present first; in virtual
+// board pumps every second and every status poll catches up to the present first; in virtual
 // time a clock listener pumps at the end of each step, so the samples of a Sleep are in the
 // ring before it returns.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <cstdint>
 #include <span>
@@ -74,6 +75,8 @@ private:
     std::atomic<bool> frozen_{false};
     std::atomic<uint64_t> block_{1};
     std::mutex pumping_;  // the board's thread and CatchUp take turns at producing
+    std::mutex napping_;  // for the thread's wait, which a stop ends at once
+    std::condition_variable_any nap_;
     int listener_ = 0;
     std::jthread thread_;  // last: it stops and joins before the rest goes
 };

@@ -57,4 +57,22 @@ TEST_F(RealTimeTest, FiveSecondsBring50000SamplesWithinOnePercent) {
     }
 }
 
+// A dialog can keep the program from polling for seconds: the board's thread fills the ring
+// meanwhile, as a real board would.
+TEST_F(RealTimeTest, TheRingFillsBetweenPolls) {
+    std::vector<uint16_t> ring(100000);  // ten seconds: nothing written is overwritten here
+    int32_t rate = 10000;
+    ASSERT_EQ(cbAInScan(0, 0, 0, static_cast<int32_t>(ring.size()), &rate, BIP10VOLTS,
+                        ring.data(), BACKGROUND | CONTINUOUS | CONVERTDATA | BLOCKIO),
+              NOERRORS);
+    Sleep(2500);
+    // Read before any poll, which would catch up by itself.
+    const std::vector<uint16_t> seen(ring.begin(), ring.begin() + 10000);
+    cbStopIOBackground(0, AIFUNCTION);
+    auto reference = daq::Simulator::Create({}, nullptr);
+    std::vector<uint16_t> stream(seen.size());
+    reference->Read(stream);
+    EXPECT_EQ(seen, stream) << "the first second of samples is in the ring without a poll";
+}
+
 }  // namespace
