@@ -1,6 +1,7 @@
 // The printer DC and what it asks of CUPS: the destinations, whether one exists, and printing a
 // file on it.
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,10 +9,58 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/os/paths.h"
 #include "platform/ui/print.h"
+
+namespace {
+
+// libcups is opened when printing first needs it. Linked at start it cost every start of the
+// monitor about 8 ms, most of it its TLS library setting itself up, for a path most runs never
+// take. Without it there is no printer to list, and a job on one is refused.
+struct Cups {
+    decltype(&cupsGetDests2) getDests2 = nullptr;
+    decltype(&cupsGetNamedDest) getNamedDest = nullptr;
+    decltype(&cupsFreeDests) freeDests = nullptr;
+    decltype(&cupsGetOption) getOption = nullptr;
+    decltype(&cupsCopyDestInfo) copyDestInfo = nullptr;
+    decltype(&cupsFindDestDefault) findDestDefault = nullptr;
+    decltype(&cupsFreeDestInfo) freeDestInfo = nullptr;
+    decltype(&ippGetString) ippString = nullptr;
+    decltype(&cupsAddOption) addOption = nullptr;
+    decltype(&cupsFreeOptions) freeOptions = nullptr;
+    decltype(&cupsPrintFile2) printFile2 = nullptr;
+};
+
+const Cups* OpenCups() {
+    static const Cups* const cups = []() -> const Cups* {
+        void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return nullptr;
+        static Cups c;
+        bool all = true;
+        const auto take = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            all = all && fn != nullptr;
+        };
+        take(c.getDests2, "cupsGetDests2");
+        take(c.getNamedDest, "cupsGetNamedDest");
+        take(c.freeDests, "cupsFreeDests");
+        take(c.getOption, "cupsGetOption");
+        take(c.copyDestInfo, "cupsCopyDestInfo");
+        take(c.findDestDefault, "cupsFindDestDefault");
+        take(c.freeDestInfo, "cupsFreeDestInfo");
+        take(c.ippString, "ippGetString");
+        take(c.addOption, "cupsAddOption");
+        take(c.freeOptions, "cupsFreeOptions");
+        take(c.printFile2, "cupsPrintFile2");
+        return all ? &c : nullptr;
+    }();
+    return cups;
+}
+
+}  // namespace
 
 namespace ui {
 
@@ -35,26 +84,29 @@ Paper PaperOfMedia(std::string_view media) {
 }
 
 std::vector<PrinterInfo> ListPrinters() {
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     std::vector<PrinterInfo> printers;
+    const Cups* cups = OpenCups();
+    if (!cups) return printers;
+    cups_dest_t* dests = nullptr;
+    const int count = cups->getDests2(CUPS_HTTP_DEFAULT, &dests);
     for (int i = 0; i < count; ++i) {
         cups_dest_t& d = dests[i];
         if (d.instance != nullptr) continue;  // instances are option sets of a printer listed too
         PrinterInfo p{d.name, d.is_default != 0, kPaperA4};
         // The user's own option first, else the printer's media-default. (The media that
         // cupsGetDestMediaDefault picks can differ from the printer's default.)
-        if (const char* media = cupsGetOption("media", d.num_options, d.options)) {
+        if (const char* media = cups->getOption("media", d.num_options, d.options)) {
             p.paper = PaperOfMedia(media);
-        } else if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, &d)) {
-            ipp_attribute_t* fallback = cupsFindDestDefault(CUPS_HTTP_DEFAULT, &d, info, "media");
-            if (const char* name = fallback ? ippGetString(fallback, 0, nullptr) : nullptr)
+        } else if (cups_dinfo_t* info = cups->copyDestInfo(CUPS_HTTP_DEFAULT, &d)) {
+            ipp_attribute_t* fallback =
+                cups->findDestDefault(CUPS_HTTP_DEFAULT, &d, info, "media");
+            if (const char* name = fallback ? cups->ippString(fallback, 0, nullptr) : nullptr)
                 p.paper = PaperOfMedia(name);
-            cupsFreeDestInfo(info);
+            cups->freeDestInfo(info);
         }
         printers.push_back(std::move(p));
     }
-    cupsFreeDests(count, dests);
+    cups->freeDests(count, dests);
     return printers;
 }
 
@@ -63,8 +115,10 @@ std::vector<PrinterInfo> ListPrinters() {
 namespace {
 
 bool PrinterExists(const std::string& name) {
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
-    cupsFreeDests(dest != nullptr ? 1 : 0, dest);
+    const Cups* cups = OpenCups();
+    if (!cups) return false;
+    cups_dest_t* dest = cups->getNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+    cups->freeDests(dest != nullptr ? 1 : 0, dest);
     return dest != nullptr;
 }
 
@@ -82,12 +136,14 @@ bool CanWriteFile(const std::string& path) {
 // Prints a PDF that lies in `path` on a CUPS printer; false when CUPS refuses the job.
 bool PrintFile(const std::string& printer, const std::string& path, const std::string& title,
                const ui::Paper& paper) {
+    const Cups* cups = OpenCups();
+    if (!cups) return false;
     cups_option_t* options = nullptr;
-    int count = cupsAddOption("copies", "1", 0, &options);
-    count = cupsAddOption("media", std::string(paper.cupsMedia).c_str(), count, &options);
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), path.c_str(),
-                                   title.c_str(), count, options);
-    cupsFreeOptions(count, options);
+    int count = cups->addOption("copies", "1", 0, &options);
+    count = cups->addOption("media", std::string(paper.cupsMedia).c_str(), count, &options);
+    const int job = cups->printFile2(CUPS_HTTP_DEFAULT, printer.c_str(), path.c_str(),
+                                     title.c_str(), count, options);
+    cups->freeOptions(count, options);
     return job > 0;
 }
 

@@ -76,7 +76,7 @@ overtravel-replay overtravel-simulate " ]] ||
 
 # ---- Dependencies -------------------------------------------------------------------------------
 # Every library an installed program links must come from a package it depends on; the fonts
-# are opened at run time, so they are named.
+# and libcups are opened at run time, so they are named.
 depends=$(dpkg-deb -f "$deb" Depends)
 dep_names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 has_dep() { grep -qxF -- "$1" <<<"$dep_names"; }
@@ -90,7 +90,7 @@ for lib in libSDL2-2.0.so.0 libfreetype.so.6 libfontconfig.so.1 libpng16.so.16 l
            libcomedi.so.0; do
   grep -qx "$lib" <<<"$needed" || fail "no installed program links $lib"
 done
-for lib in $needed; do
+for lib in $needed libcups.so.2; do
   owners=$(dpkg -S "*/$lib" 2>/dev/null | sed -n "s|^\([^:,]*\)[^ ]*: .*/$lib\$|\1|p" | sort -u)
   [[ -n "$owners" ]] || { fail "no package of this system holds $lib"; continue; }
   found=0
