@@ -29,9 +29,12 @@ trap 'rm -rf "$scratch"' EXIT
 spread() { sort -g | awk '{ v[NR] = $1 } END { printf "%8.2f %8.2f %8.2f", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
 row() { printf "%-44s %s\n" "$1" "$(spread)"; }
 
-# Milliseconds from the start of a program to the moment it prints.
+# Milliseconds from the start of a program to the moment it prints. Each run gets a fresh data
+# root: the probe ends at its first picture without closing the event log, which would leave the
+# next start a log to recover that no start after a clean close has.
 paint_ms() {
   local start end
+  rm -rf "$scratch/root"; mkdir -p "$scratch/root"
   start=$(date +%s%N)
   end=$(OVERTRAVEL_ROOT=$scratch/root "$@")
   echo $(( (end - start) / 1000 )) | awk '{ printf "%.1f\n", $1 / 1000 }'
@@ -71,8 +74,14 @@ bare_cpu() {
 echo "figure                                       (runs: $runs)      min   median      max"
 for kind in 1:kiosk 0:desktop; do
   full=${kind%%:*}; name=${kind#*:}
-  for i in $(seq "$runs"); do OVERTRAVEL_FULLSCREEN=$full paint_ms "$build/bench/first-paint"; done | row "first paint, monitor, $name (ms)"
-  for i in $(seq "$runs"); do OVERTRAVEL_FULLSCREEN=$full paint_ms "$build/bench/bare-window"; done | row "first paint, bare SDL window, $name (ms)"
+  # Taken in turns, so that the machine's drift over the runs falls on both alike.
+  : >"$scratch/paint-monitor"; : >"$scratch/paint-bare"
+  for i in $(seq "$runs"); do
+    OVERTRAVEL_FULLSCREEN=$full paint_ms "$build/bench/first-paint" >>"$scratch/paint-monitor"
+    OVERTRAVEL_FULLSCREEN=$full paint_ms "$build/bench/bare-window" >>"$scratch/paint-bare"
+  done
+  row "first paint, monitor, $name (ms)" <"$scratch/paint-monitor"
+  row "first paint, bare SDL window, $name (ms)" <"$scratch/paint-bare"
 done
 
 : >"$scratch/bare-cpu"
