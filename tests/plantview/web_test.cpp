@@ -46,6 +46,8 @@ protected:
         // A shift that began an hour ago, one stroke before it and two in it.
         const int64_t now = NowUs();
         shiftStart_ = now - 3'600'000'000LL;
+        // Within the day the service keeps, whatever day the test runs.
+        eventTime_ = eventlog::IsoTimeText(now - 1'800'000'000LL);
         ASSERT_EQ(picture_->Apply(std::string(kBase) + "state",
                                   "{\"state\":\"MEASURING\",\"counters\":{\"shiftStart\":\"" +
                                       eventlog::IsoTimeText(shiftStart_) + "\"}}",
@@ -57,7 +59,8 @@ protected:
                                   false, now),
                   "");
         ASSERT_EQ(picture_->Apply(std::string(kBase) + "events",
-                                  R"({"id":4,"time":"2026-12-17T06:00:00.000000Z","kind":"sensor gap","action":"bad","detail":"out of 1 to 3 V, \"low\"","stroke":null,"value":0.5})",
+                                  R"({"id":4,"time":")" + eventTime_ +
+                                      R"(","kind":"sensor gap","action":"bad","detail":"out of 1 to 3 V, \"low\"","stroke":null,"value":0.5})",
                                   false, now),
                   "");
         ASSERT_EQ(picture_->Flush(now), "");
@@ -81,6 +84,7 @@ protected:
     std::unique_ptr<plantview::PlantDb> db_;
     std::unique_ptr<plantview::PlantPicture> picture_;
     int64_t shiftStart_ = 0;
+    std::string eventTime_;
 };
 
 TEST_F(WebTest, TheApiAnswersWithTheTilesTheShiftsStrokesAndTheEvents) {
@@ -112,7 +116,7 @@ TEST_F(WebTest, TheApiAnswersWithTheTilesTheShiftsStrokesAndTheEvents) {
     auto events = c.Get("/api/events?bodymaker=1");
     ASSERT_TRUE(events);
     EXPECT_EQ(events->body,
-              R"({"events":[{"bodymaker":1,"id":4,"time":"2026-12-17T06:00:00.000000Z","kind":"sensor gap",)"
+              R"({"events":[{"bodymaker":1,"id":4,"time":")" + eventTime_ + R"(","kind":"sensor gap",)"
               R"("action":"bad","detail":"out of 1 to 3 V, \"low\"","stroke":null,"value":0.500}]})");
 }
 
