@@ -1,7 +1,6 @@
 // PDF output, read back twice: by taking the file apart here (the cross-reference table, the
 // page and the inflated image against the surface) and by poppler's pdfinfo, a real reader.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "tests/gdi/pixels.h"
+#include "tests/support/inflate.h"
 #include "tests/support/output.h"
 
 namespace gdi::test {
@@ -37,24 +37,6 @@ std::string RgbBytes(const Surface& s) {
         }
     }
     return out;
-}
-
-std::string Inflate(const std::string& data) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return {};
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    std::string out;
-    char chunk[16384];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(chunk);
-        z.avail_out = sizeof chunk;
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - z.avail_out);
-    }
-    inflateEnd(&z);
-    return rc == Z_STREAM_END ? out : std::string("<damaged stream>");
 }
 
 // The body of object n, found through the cross-reference table as a reader finds it.
@@ -105,7 +87,8 @@ TEST(Pdf, OnePageShowsTheWholeSurfaceAsOneImage) {
                          "/BitsPerComponent 8 /Filter /FlateDecode"),
               std::string::npos)
         << image.substr(0, 200);
-    EXPECT_TRUE(Inflate(StreamData(image)) == RgbBytes(s)) << "the image is not the surface";
+    EXPECT_TRUE(testsupport::Inflate(StreamData(image), testsupport::Packing::Zlib) == RgbBytes(s))
+        << "the image is not the surface";
     EXPECT_EQ(StreamData(ObjectAt(pdf, 5)), "q 612 0 0 792 0 0 cm /Page Do Q");
     EXPECT_EQ(ObjectAt(pdf, 6), "<< /Title (MyPrintJob) >>");
     std::remove(path.c_str());

@@ -3,7 +3,6 @@
 // HTTPS).
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "plantview/web_files.h"
 #include "plantview/web_server.h"
 #include "plantview/web_users.h"
+#include "tests/support/inflate.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/scratch_root.h"
 
@@ -174,24 +174,6 @@ TEST_F(WebTest, ThePagesFilesAreServedFromTheProgramWithAStrictPolicy) {
     EXPECT_EQ(root->get_header_value("X-Content-Type-Options"), "nosniff");
 }
 
-std::string Gunzip(const std::string& packed) {
-    z_stream z{};
-    if (inflateInit2(&z, 15 + 16) != Z_OK) return {};
-    std::string out;
-    char buffer[65536];
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    z.avail_in = static_cast<uInt>(packed.size());
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(buffer);
-        z.avail_out = sizeof buffer;
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - z.avail_out);
-    }
-    inflateEnd(&z);
-    return rc == Z_STREAM_END ? out : std::string();
-}
-
 TEST_F(WebTest, AShiftsStrokesGoGzippedToWhoeverTakesGzip) {
     const int64_t start = shiftStart_ + 1'000'000;
     for (int batch = 0; batch < 2; ++batch) {
@@ -215,7 +197,7 @@ TEST_F(WebTest, AShiftsStrokesGoGzippedToWhoeverTakesGzip) {
         EXPECT_GT(plain->body.size(), 64u * 1024) << path;
         EXPECT_EQ(packed->get_header_value("Content-Encoding"), "gzip") << path;
         EXPECT_LT(packed->body.size(), plain->body.size() / 4) << path;
-        EXPECT_EQ(Gunzip(packed->body), plain->body) << path;
+        EXPECT_EQ(testsupport::Inflate(packed->body, testsupport::Packing::Gzip), plain->body) << path;
     }
 }
 
