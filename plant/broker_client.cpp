@@ -3,6 +3,7 @@
 #include <mosquitto.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -55,6 +56,10 @@ std::string PrepareClient(mosquitto* client, const Config& config) {
 std::string ConnackRefusal(int rc) {
     // 4 and 5 are what a broker answers to a wrong user name or password.
     return rc == 4 || rc == 5 ? "bad user name or password" : mosquitto_connack_string(rc);
+}
+
+std::string CallFailure(int rc) {
+    return rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
 }
 
 std::string RefusalInLog(int level, const char* text) {

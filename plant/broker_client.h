@@ -17,6 +17,9 @@ std::string PrepareClient(mosquitto* client, const Config& config);
 // The refusal a CONNACK code means: "bad user name or password" for what brokers answer to one.
 std::string ConnackRefusal(int rc);
 
+// Why a libmosquitto call failed: the system's words when the library says errno holds them.
+std::string CallFailure(int rc);
+
 // A refusal that shows only in libmosquitto's log (an untrusted certificate); empty otherwise.
 std::string RefusalInLog(int level, const char* text);
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -198,7 +197,7 @@ void Publisher::Connect() {
     const int rc = mosquitto_connect_async(client_, config_.host.c_str(), config_.Port(),
                                            kKeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
-        Lost(rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
+        Lost(CallFailure(rc));
         return;
     }
     // Later attempts leave the line on why the last one failed, rather than flicker.
@@ -413,7 +412,7 @@ void Publisher::Run() {
         if (client_ != nullptr) {
             const int rc = mosquitto_loop(client_, kLoopMs, 1);
             if (rc != MOSQ_ERR_SUCCESS && lostWhy_.empty())
-                lostWhy_ = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
+                lostWhy_ = CallFailure(rc);
             if (connected_) {
                 SendRecords(drainUntil.has_value());
                 SendState();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -49,7 +48,7 @@ public:
                 const int rc = mosquitto_loop(client_, kLoopMs, 1);
                 if (rc != MOSQ_ERR_SUCCESS || !lostWhy_.empty()) {
                     if (lostWhy_.empty())
-                        lostWhy_ = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
+                        lostWhy_ = plant::CallFailure(rc);
                     Lost(lostWhy_);
                 }
             } else {
@@ -88,7 +87,7 @@ private:
             return;
         }
         const int rc = mosquitto_connect_async(client_, config_.host.c_str(), config_.Port(), kKeepAliveSeconds);
-        if (rc != MOSQ_ERR_SUCCESS) Lost(rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
+        if (rc != MOSQ_ERR_SUCCESS) Lost(plant::CallFailure(rc));
     }
 
     void Lost(const std::string& why) {
