@@ -37,7 +37,8 @@ protected:
     gdi::Color BackgroundColor() const override { return {255, 255, 80}; }
 };
 
-// A screen that wants every frame, so that composition and change detection run.
+// A screen that wants every frame, so that composition and change detection run; like the
+// real window, it offers its own pixels to be composed into.
 class NullScreen : public backend::Backend {
 public:
     std::string_view Name() const override { return "null"; }
@@ -45,9 +46,14 @@ public:
     bool HasInputSource() const override { return false; }
     bool WantsPresent() const override { return true; }
     void Present(const gdi::Surface&, std::span<const gdi::Rect>) override { ++frames; }
+    std::optional<gdi::PixelView> WindowPixels() override { return window_.View(); }
+    void PresentWindowPixels(std::span<const gdi::Rect>) override { ++frames; }
     bool PollEvent(backend::InputEvent&) override { return false; }
     void WaitEvent(int) override {}
     int64_t frames = 0;
+
+private:
+    gdi::Surface window_{1920, 1080};
 };
 
 void BM_ComposeFullScreen1080(benchmark::State& state) {

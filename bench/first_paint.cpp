@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "app/main_dialog.h"
@@ -27,16 +28,25 @@ public:
     bool WantsPresent() const override { return inner_->WantsPresent(); }
     void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
         inner_->Present(screen, changed);
+        Shown();
+    }
+    std::optional<gdi::PixelView> WindowPixels() override { return inner_->WindowPixels(); }
+    void PresentWindowPixels(std::span<const gdi::Rect> changed) override {
+        inner_->PresentWindowPixels(changed);
+        Shown();
+    }
+    bool PollEvent(backend::InputEvent& e) override { return inner_->PollEvent(e); }
+    void WaitEvent(int timeoutMs) override { inner_->WaitEvent(timeoutMs); }
+
+private:
+    [[noreturn]] static void Shown() {
         timespec t{};
         clock_gettime(CLOCK_REALTIME, &t);
         std::printf("%lld\n", static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
         std::fflush(stdout);
         std::_Exit(0);
     }
-    bool PollEvent(backend::InputEvent& e) override { return inner_->PollEvent(e); }
-    void WaitEvent(int timeoutMs) override { inner_->WaitEvent(timeoutMs); }
 
-private:
     std::unique_ptr<backend::Backend> inner_;
 };
 

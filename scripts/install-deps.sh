@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libsodium-dev libsqlite3-dev
+  libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libsodium-dev libsqlite3-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool
   clang libclang-rt-dev

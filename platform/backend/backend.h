@@ -1,6 +1,7 @@
 // Where the screen goes and where input comes from: a real SDL2 window, or an offscreen surface
 // for tests and tools. The window system owns one backend; it composes the top-level windows
-// into one screen surface and hands it to Present.
+// straight into the window's pixels when the backend offers them, else into one screen surface
+// that it hands to Present.
 //
 // Environment (read by OptionsFromEnvironment):
 //   OVERTRAVEL_BACKEND=offscreen|sdl2   which backend; sdl2 when unset.
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +63,13 @@ public:
     // showed (the whole screen on the first call and after an Expose); nothing else need be
     // read. Never called with nothing changed.
     virtual void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) = 0;
+    // The window's own pixels, when the screen can be composed straight into them (the window
+    // is the screen's size and keeps its pixel format), which saves composing into a screen of
+    // its own and copying that over. Empty otherwise: then Present is called. Valid until the
+    // next call into the backend.
+    virtual std::optional<gdi::PixelView> WindowPixels() { return std::nullopt; }
+    // Shows what was composed into WindowPixels(); `changed` as for Present.
+    virtual void PresentWindowPixels(std::span<const gdi::Rect> /*changed*/) {}
     // Takes one waiting event without blocking.
     virtual bool PollEvent(InputEvent& event) = 0;
     // Blocks for at most timeoutMs of real time until an event may be waiting.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/backend/backend.h"
@@ -125,19 +126,32 @@ public:
     bool HasInputSource() const override { return true; }
     bool WantsPresent() const override { return true; }
 
-    // The window's pixels are asked for on every call: a resize replaces them (and reports an
-    // expose, after which the whole screen comes).
-    void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
-        SDL_Surface* win = SDL_GetWindowSurface(window_);
-        if (!win) return;
-        if (fit_.Screen() != size_ || fit_.Window() != gdi::Size{win->w, win->h}) {
-            fit_ = ScreenFit(size_, {win->w, win->h});
+    // A window of the screen's size in the screen's pixel format (X's usual 24-bit visual) has
+    // the screen composed straight into its pixels.
+    std::optional<gdi::PixelView> WindowPixels() override {
+        SDL_Surface* win = WindowSurface();
+        if (!win || !fit_.Identity() || SDL_MUSTLOCK(win) ||
+            win->format->format != SDL_PIXELFORMAT_RGB888 || win->pitch % 4 != 0) {
+            return std::nullopt;
         }
+        return gdi::PixelView{static_cast<uint32_t*>(win->pixels), win->w, win->h, win->pitch / 4};
+    }
+
+    void PresentWindowPixels(std::span<const gdi::Rect> changed) override {
+        rects_.clear();
+        for (const gdi::Rect& c : changed) {
+            const gdi::Rect r = c.Intersect({0, 0, size_.cx, size_.cy});
+            if (!r.IsEmpty()) rects_.push_back(SDL_Rect{r.left, r.top, r.Width(), r.Height()});
+        }
+        Update(Whole(changed));
+    }
+
+    void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
+        SDL_Surface* win = WindowSurface();
+        if (!win) return;
         if (SDL_MUSTLOCK(win) && SDL_LockSurface(win) != 0) return;
         // The whole screen comes first and after every expose: the bars are drawn then too.
-        const bool whole = std::any_of(changed.begin(), changed.end(), [&](const gdi::Rect& c) {
-            return c.Covers({0, 0, size_.cx, size_.cy});
-        });
+        const bool whole = Whole(changed);
         if (whole && !fit_.Identity()) SDL_FillRect(win, nullptr, SDL_MapRGB(win->format, 0, 0, 0));
         rects_.clear();
         for (const gdi::Rect& c : changed) {
@@ -147,11 +161,7 @@ public:
             rects_.push_back(SDL_Rect{r.left, r.top, r.Width(), r.Height()});
         }
         if (SDL_MUSTLOCK(win)) SDL_UnlockSurface(win);
-        if (whole) {
-            SDL_UpdateWindowSurface(window_);
-        } else if (!rects_.empty()) {
-            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
-        }
+        Update(whole);
     }
 
     bool PollEvent(InputEvent& out) override {
@@ -169,6 +179,31 @@ public:
     }
 
 private:
+    // The window's pixels are asked for on every present: a resize replaces them (and reports
+    // an expose, after which the whole screen comes).
+    SDL_Surface* WindowSurface() {
+        SDL_Surface* win = SDL_GetWindowSurface(window_);
+        if (win && (fit_.Screen() != size_ || fit_.Window() != gdi::Size{win->w, win->h})) {
+            fit_ = ScreenFit(size_, {win->w, win->h});
+        }
+        return win;
+    }
+
+    bool Whole(std::span<const gdi::Rect> changed) const {
+        return std::any_of(changed.begin(), changed.end(), [&](const gdi::Rect& c) {
+            return c.Covers({0, 0, size_.cx, size_.cy});
+        });
+    }
+
+    // Shows rects_, or the whole window.
+    void Update(bool whole) {
+        if (whole) {
+            SDL_UpdateWindowSurface(window_);
+        } else if (!rects_.empty()) {
+            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+        }
+    }
+
     // SDL's queue fills only when it is pumped, so once it is found empty it is not asked
     // again (each ask takes its lock) until the next pump.
     bool TakeQueued(InputEvent& out) {

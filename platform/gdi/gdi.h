@@ -25,6 +25,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -119,6 +120,19 @@ private:
 
 // ---- Surfaces -------------------------------------------------------------------------------
 
+// Pixels in a surface's format that something else keeps, a window's own memory or a
+// surface: `stride` pixels from the start of one row to the start of the next.
+struct PixelView {
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+
+    int Width() const { return width; }
+    int Height() const { return height; }
+    uint32_t* Row(int y) const { return pixels + static_cast<ptrdiff_t>(y) * stride; }
+};
+
 // Pixels are 0x00RRGGBB, row by row from the top.
 class Surface {
 public:
@@ -132,6 +146,8 @@ public:
     uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
     const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
     const std::vector<uint32_t>& Pixels() const { return pixels_; }
+    // Its pixels to write directly, as other memory would be written (see PixelView).
+    PixelView View();
 
     // What changed since the last TakeDirty. SetPixel, Fill and every DC call add what they
     // wrote; whoever writes through Row() adds it with AddDirty.

@@ -32,6 +32,8 @@ Surface::Surface(int width, int height, Color fill)
     pixels_.assign(count, Pack(fill));
 }
 
+PixelView Surface::View() { return PixelView{pixels_.data(), width_, height_, width_}; }
+
 Color Surface::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color{};
     return Unpack(Row(y)[x]);

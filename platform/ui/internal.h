@@ -85,8 +85,10 @@ struct System {
     int quitCode = 0;
     std::vector<Scheduled> schedule;  // sorted by (atUs, seq)
     uint64_t nextSeq = 0;
-    std::unique_ptr<gdi::Surface> screen;  // what the backend was last handed
-    gdi::DirtyRegion damage;               // screen pixels that differ from it
+    // What the backend was last handed, made when one first wants it instead of the window's
+    // own pixels.
+    std::unique_ptr<gdi::Surface> screen;
+    gdi::DirtyRegion damage;  // screen pixels that differ from what was last shown
     uint64_t collectedGeneration = UINT64_MAX;  // gdi::DirtyRegion::Generation() when collected
     bool exposed = true;
     bool wantsPresent = false;  // the backend's, asked once: it holds for the backend's life
@@ -140,8 +142,8 @@ void DamageWindow(const CWnd* w);
 void RedrawCaption(CWnd* top);
 // Invalidates the parts of the windows below `index` in z-order that `uncovered` touches.
 void InvalidateUncovered(const CRect& uncovered, size_t index);
-void Compose(gdi::Surface& target, const CRect& rect);
-void ComposeWindow(gdi::Surface& target, const CWnd* top, CPoint origin);
+void Compose(const gdi::PixelView& target, const CRect& rect);
+void ComposeWindow(const gdi::PixelView& target, const CWnd* top, CPoint origin);
 // Adds what was drawn on the shown windows' surfaces to the damage, on the screen.
 void CollectSurfaceDamage();
 // At most 60 times a second: composes the damaged parts of the screen and presents them. With

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/os/clock.h"
@@ -24,7 +26,7 @@ CRect Offset(CRect r, int dx, int dy) {
 }
 
 // Copies src's pixels from (sx, sy) to (dx, dy) over the given size, all clipped beforehand.
-void CopyBlock(gdi::Surface& dst, int dx, int dy, const gdi::Surface& src, int sx, int sy, int w,
+void CopyBlock(const gdi::PixelView& dst, int dx, int dy, const gdi::Surface& src, int sx, int sy, int w,
                int h, bool keyed) {
     const uint32_t key = gdi::Surface::Pack(kIconTransparent);
     for (int y = 0; y < h; ++y) {
@@ -40,7 +42,7 @@ void CopyBlock(gdi::Surface& dst, int dx, int dy, const gdi::Surface& src, int s
 }
 
 // Blits `src` (its top-left at `at` in target coordinates) into `clip` of the target.
-void Blit(gdi::Surface& dst, const CRect& clip, CPoint at, const gdi::Surface& src, CSize size,
+void Blit(const gdi::PixelView& dst, const CRect& clip, CPoint at, const gdi::Surface& src, CSize size,
           bool keyed) {
     const CRect area = CRect{at.x, at.y, at.x + size.cx, at.y + size.cy}
                            .Intersect(clip)
@@ -51,13 +53,13 @@ void Blit(gdi::Surface& dst, const CRect& clip, CPoint at, const gdi::Surface& s
               area.Height(), keyed);
 }
 
-void FillBlock(gdi::Surface& dst, CRect r, gdi::Color c) {
+void FillBlock(const gdi::PixelView& dst, CRect r, gdi::Color c) {
     r = r.Intersect({0, 0, dst.Width(), dst.Height()});
     const uint32_t p = gdi::Surface::Pack(c);
     for (int y = r.top; y < r.bottom; ++y) std::fill(dst.Row(y) + r.left, dst.Row(y) + r.right, p);
 }
 
-void ComposeChildren(gdi::Surface& target, const CWnd* w, CPoint clientOrigin, const CRect& clip) {
+void ComposeChildren(const gdi::PixelView& target, const CWnd* w, CPoint clientOrigin, const CRect& clip) {
     const WindowData& d = D(w);
     // The first child is on top, so the last one is drawn first.
     for (auto it = d.children.rbegin(); it != d.children.rend(); ++it) {
@@ -71,7 +73,7 @@ void ComposeChildren(gdi::Surface& target, const CWnd* w, CPoint clientOrigin, c
     }
 }
 
-void ComposeFrame(gdi::Surface& target, const CWnd* top, CPoint origin, const CRect& clip) {
+void ComposeFrame(const gdi::PixelView& target, const CWnd* top, CPoint origin, const CRect& clip) {
     const WindowData& d = D(top);
     const CRect in = ClientInsets(top);
     const int w = d.rect.Width(), h = d.rect.Height();
@@ -283,7 +285,8 @@ void EnsureSurface(CWnd* w) {
         std::make_unique<gdi::Surface>(std::max(cw, d.surface ? d.surface->Width() : 0),
                                        std::max(ch, d.surface ? d.surface->Height() : 0), fill);
     if (d.surface) {
-        CopyBlock(*grown, 0, 0, *d.surface, 0, 0, d.surface->Width(), d.surface->Height(), false);
+        CopyBlock(grown->View(), 0, 0, *d.surface, 0, 0, d.surface->Width(), d.surface->Height(),
+                  false);
         // A DC may still point at the old pixels; keep them alive until the window goes.
         if (d.liveDCs > 0) d.retired.push_back(std::move(d.surface));
     }
@@ -328,7 +331,7 @@ namespace {
 
 // One top-level window with its frame and controls, its top-left corner at `origin`, limited
 // to `clip` of the target.
-void ComposeTop(gdi::Surface& target, const CWnd* top, CPoint origin, const CRect& clip) {
+void ComposeTop(const gdi::PixelView& target, const CWnd* top, CPoint origin, const CRect& clip) {
     const WindowData& d = D(top);
     const CRect in = ClientInsets(top);
     const CRect whole{origin.x, origin.y, origin.x + d.rect.Width(), origin.y + d.rect.Height()};
@@ -347,7 +350,7 @@ void ComposeTop(gdi::Surface& target, const CWnd* top, CPoint origin, const CRec
 
 }  // namespace
 
-void ComposeWindow(gdi::Surface& target, const CWnd* top, CPoint origin) {
+void ComposeWindow(const gdi::PixelView& target, const CWnd* top, CPoint origin) {
     ComposeTop(target, top, origin, {0, 0, target.Width(), target.Height()});
 }
 
@@ -365,7 +368,7 @@ bool PaintsAllOf(const CWnd* top, const CRect& r) {
 
 }  // namespace
 
-void Compose(gdi::Surface& target, const CRect& rect) {
+void Compose(const gdi::PixelView& target, const CRect& rect) {
     // What lies under the highest window that paints all of `rect` would only be painted over.
     const auto& z = Sys().zorder;
     auto from = z.end();
@@ -445,8 +448,18 @@ void PresentDamage(bool force) {
     }
     if (s.damage.IsEmpty()) return;
     const gdi::DirtyRegion area = std::exchange(s.damage, gdi::DirtyRegion{});
-    for (const CRect& r : area.Rects()) Compose(*s.screen, r);
-    s.backend->Present(*s.screen, area.Rects());
+    if (const std::optional<gdi::PixelView> window = s.backend->WindowPixels()) {
+        for (const CRect& r : area.Rects()) Compose(*window, r);
+        s.backend->PresentWindowPixels(area.Rects());
+    } else {
+        // Present reads only the rectangles composed just now, so a screen that missed frames
+        // composed into the window is still right wherever it is read.
+        if (!s.screen) {
+            s.screen = std::make_unique<gdi::Surface>(s.screenSize.cx, s.screenSize.cy, kDesktop);
+        }
+        for (const CRect& r : area.Rects()) Compose(s.screen->View(), r);
+        s.backend->Present(*s.screen, area.Rects());
+    }
     s.exposed = false;
     s.lastPresentUs = now;
 }
@@ -472,7 +485,6 @@ void Start(std::unique_ptr<backend::Backend> b) {
     s.screenSize = b->ScreenSize();
     s.wantsPresent = b->WantsPresent();
     s.backend = std::move(b);
-    s.screen = std::make_unique<gdi::Surface>(s.screenSize.cx, s.screenSize.cy, kDesktop);
 }
 
 std::string StartFromEnvironment() {
@@ -503,7 +515,7 @@ gdi::Size ScreenSize() { return Sys().screenSize; }
 gdi::Surface CaptureScreen() {
     const gdi::Size sz = Sys().screenSize;
     gdi::Surface out(sz.cx, sz.cy, kDesktop);
-    Compose(out, {0, 0, sz.cx, sz.cy});
+    Compose(out.View(), {0, 0, sz.cx, sz.cy});
     return out;
 }
 
@@ -512,7 +524,7 @@ gdi::Surface CaptureWindow(const CWnd& window) {
     WindowData& d = D(top);
     if (d.captionDirty && ClientInsets(top).top > 0) DrawCaption(const_cast<CWnd*>(top));
     gdi::Surface out(std::max(1, d.rect.Width()), std::max(1, d.rect.Height()), kDesktop);
-    ComposeWindow(out, top, {0, 0});
+    ComposeWindow(out.View(), top, {0, 0});
     return out;
 }
 

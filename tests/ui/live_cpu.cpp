@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -31,9 +32,13 @@ public:
     bool HasInputSource() const override { return inner_->HasInputSource(); }
     bool WantsPresent() const override { return inner_->WantsPresent(); }
     void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
-        ++presents;
-        for (const gdi::Rect& r : changed) pixels += int64_t{r.Width()} * r.Height();
+        Count(changed);
         inner_->Present(screen, changed);
+    }
+    std::optional<gdi::PixelView> WindowPixels() override { return inner_->WindowPixels(); }
+    void PresentWindowPixels(std::span<const gdi::Rect> changed) override {
+        Count(changed);
+        inner_->PresentWindowPixels(changed);
     }
     bool PollEvent(backend::InputEvent& e) override { return inner_->PollEvent(e); }
     void WaitEvent(int timeoutMs) override { inner_->WaitEvent(timeoutMs); }
@@ -42,6 +47,11 @@ public:
     int64_t pixels = 0;
 
 private:
+    void Count(std::span<const gdi::Rect> changed) {
+        ++presents;
+        for (const gdi::Rect& r : changed) pixels += int64_t{r.Width()} * r.Height();
+    }
+
     std::unique_ptr<backend::Backend> inner_;
 };
 

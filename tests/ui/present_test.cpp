@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string_view>
@@ -198,9 +199,76 @@ TEST_F(Presenting, AnExposeHandsOverTheWholeScreen) {
     EXPECT_EQ(log->last, (std::vector<gdi::Rect>{{0, 0, 640, 480}}));
 }
 
+// A window of the screen's size that offers its own pixels to be composed into, with rows
+// longer than the screen's as a real window's may be. It can refuse them, as a scaled window
+// does, and is then handed a composed screen. Either way it keeps the picture it shows.
+class OwnPixels final : public backend::Backend {
+public:
+    static constexpr int kPad = 7;
+    static constexpr uint32_t kUntouched = 0xABCDEF;
+
+    explicit OwnPixels(gdi::Size size)
+        : size_(size), pixels_(static_cast<size_t>(size.cx + kPad) * size.cy, kUntouched) {}
+    std::string_view Name() const override { return "own pixels"; }
+    gdi::Size ScreenSize() const override { return size_; }
+    bool HasInputSource() const override { return false; }
+    bool WantsPresent() const override { return true; }
+    std::optional<gdi::PixelView> WindowPixels() override {
+        if (refuse) return std::nullopt;
+        return gdi::PixelView{pixels_.data(), size_.cx, size_.cy, size_.cx + kPad};
+    }
+    void PresentWindowPixels(std::span<const gdi::Rect>) override { ++composedInPlace; }
+    void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
+        ++handedAScreen;
+        for (const gdi::Rect& r : changed) {
+            for (int y = r.top; y < r.bottom; ++y)
+                std::copy(screen.Row(y) + r.left, screen.Row(y) + r.right, Row(y) + r.left);
+        }
+    }
+    bool PollEvent(backend::InputEvent&) override { return false; }
+    void WaitEvent(int) override {}
+
+    gdi::Surface Shown() {
+        gdi::Surface out(size_.cx, size_.cy);
+        for (int y = 0; y < size_.cy; ++y) std::copy(Row(y), Row(y) + size_.cx, out.Row(y));
+        return out;
+    }
+    bool PaddingUntouched() {
+        for (int y = 0; y < size_.cy; ++y) {
+            if (std::any_of(Row(y) + size_.cx, Row(y) + size_.cx + kPad,
+                            [](uint32_t p) { return p != kUntouched; }))
+                return false;
+        }
+        return true;
+    }
+
+    bool refuse = false;
+    int composedInPlace = 0;
+    int handedAScreen = 0;
+
+private:
+    uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * (size_.cx + kPad); }
+
+    gdi::Size size_;
+    std::vector<uint32_t> pixels_;
+};
+
+// How the screen reaches the backend: handed over composed (the offscreen log), composed
+// straight into the window's own pixels, or one and the other in turns.
+enum class Reaching { HandedOver, InThePixels, InTurns };
+
+class AddingUp : public Presenting, public ::testing::WithParamInterface<Reaching> {};
+
 // After each step the screen built from the presented rectangles alone must be the screen
 // composed afresh: every kind of change damages what it changed.
-TEST_F(Presenting, WhatIsPresentedAddsUpToTheScreen) {
+TEST_P(AddingUp, WhatIsPresentedAddsUpToTheScreen) {
+    OwnPixels* own = nullptr;
+    if (GetParam() != Reaching::HandedOver) {
+        auto b = std::make_unique<OwnPixels>(gdi::Size{640, 480});
+        own = b.get();
+        ui::Start(std::move(b));
+    }
+    const auto shown = [&] { return own ? own->Shown() : log->shown; };
     Plain main, other(kBlue), control(kGreen);
     main.Make({0, 0, 640, 480});
     control.MakeChild(&main, {40, 40, 140, 80});
@@ -227,13 +295,34 @@ TEST_F(Presenting, WhatIsPresentedAddsUpToTheScreen) {
         {"close a window", [&] { other.DestroyWindow(); }},
     };
     Frames(50);
-    ASSERT_TRUE(SameImage(log->shown, ui::CaptureScreen()));
+    ASSERT_TRUE(SameImage(shown(), ui::CaptureScreen()));
     for (const Step& step : steps) {
+        if (own && GetParam() == Reaching::InTurns) own->refuse = !own->refuse;
         step.act();
         Frames(50);
-        EXPECT_TRUE(SameImage(log->shown, ui::CaptureScreen())) << "after: " << step.what;
+        EXPECT_TRUE(SameImage(shown(), ui::CaptureScreen())) << "after: " << step.what;
+    }
+    if (!own) return;
+    EXPECT_TRUE(own->PaddingUntouched()) << "nothing is written beyond a row's pixels";
+    EXPECT_GT(own->composedInPlace, 0);
+    if (GetParam() == Reaching::InThePixels) {
+        EXPECT_EQ(own->handedAScreen, 0);
+    } else {
+        EXPECT_GT(own->handedAScreen, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, AddingUp,
+                         ::testing::Values(Reaching::HandedOver, Reaching::InThePixels,
+                                           Reaching::InTurns),
+                         [](const auto& row) {
+                             switch (row.param) {
+                                 case Reaching::HandedOver: return std::string("HandedOver");
+                                 case Reaching::InThePixels: return std::string("InThePixels");
+                                 case Reaching::InTurns: break;
+                             }
+                             return std::string("InTurns");
+                         });
 
 // Counts how often the window system asks whether presenting is wanted.
 class AskCounting final : public backend::Backend {

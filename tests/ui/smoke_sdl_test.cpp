@@ -7,8 +7,10 @@
 #include <string>
 
 #include "platform/os/clock.h"
+#include "platform/ui/system.h"
 #include "platform/ui/test_driver.h"
 #include "tests/ui/dialog_fixture.h"
+#include "tests/ui/x_display.h"
 
 namespace {
 
@@ -17,6 +19,10 @@ using namespace uitest;
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 std::string At(gdi::Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+
+// Whether the X display shows exactly the composed screen: the picture reached the window,
+// through its own pixels when they have the screen's format.
+bool DisplayShowsTheScreen() { return uitest::DisplayShows(ui::CaptureScreen()); }
 
 int Threads() {
     int n = 0;
@@ -42,7 +48,7 @@ TEST_P(SmokeSdl, TheTestDialogOpensInARealWindowIsClickedAndClosesWithOk) {
     EXPECT_EQ(ui::CurrentBackend().Name(), "sdl2");
 
     CTestDlg dlg;
-    bool typed = false, clicked = false;
+    bool typed = false, clicked = false, shown = false;
     ui::test::Script()
         .Wait(800)
         .Do([&] {
@@ -50,7 +56,13 @@ TEST_P(SmokeSdl, TheTestDialogOpensInARealWindowIsClickedAndClosesWithOk) {
             typed = Shell("xdotool mousemove " + At(name) + " click 1 key ctrl+a type Smoke");
         })
         .Wait(500)
+        // A caret's blink may fall between a change and its frame: one of three looks suffices.
+        .Do([&] { shown = shown || DisplayShowsTheScreen(); })
+        .Wait(150)
+        .Do([&] { shown = shown || DisplayShowsTheScreen(); })
+        .Wait(150)
         .Do([&] {
+            shown = shown || DisplayShowsTheScreen();
             // The screen reaches the window without a renderer: no rasteriser's threads.
             EXPECT_EQ(Threads(), threadsBefore);
             EXPECT_TRUE(ui::test::SaveScreen(std::string("ui-smoke-sdl-") +
@@ -63,6 +75,7 @@ TEST_P(SmokeSdl, TheTestDialogOpensInARealWindowIsClickedAndClosesWithOk) {
     const INT_PTR result = dlg.DoModal();
     ui::Stop();
     EXPECT_TRUE(typed);
+    EXPECT_TRUE(shown) << "the X display does not show the composed screen";
     EXPECT_TRUE(clicked);
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dlg.name, "Smoke");
