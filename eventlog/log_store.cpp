@@ -127,21 +127,27 @@ std::unique_ptr<Store> Store::OpenConnection(const std::string& path, Access acc
         return nullptr;
     }
     if (access == Access::ReadWrite) {
+        // A schema of this version was made whole in one transaction, after the settings below
+        // that belong to the file: a start need not commit (and wait for the disk) to make them
+        // again. A file that cannot be written then says so at its first write.
+        const bool made = version == kSchemaVersion;
         // auto_vacuum before the first table and outside a transaction, or it is ignored:
         // pruned pages can then go back to the file system without a VACUUM, which would need
         // as much free space again as the database. WAL next: the schema's own writes then go
         // through it.
-        if (!store->Exec("PRAGMA auto_vacuum = INCREMENTAL", error) ||
+        if ((!made && !store->Exec("PRAGMA auto_vacuum = INCREMENTAL", error)) ||
             !store->Exec("PRAGMA journal_mode = WAL", error) ||
-            !store->Exec("PRAGMA synchronous = FULL", error) ||
-            !store->Exec("BEGIN IMMEDIATE", error))
+            !store->Exec("PRAGMA synchronous = FULL", error))
             return nullptr;
-        if (!store->Exec(kSchema, error) ||
-            !store->Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(),
-                         error) ||
-            !store->Exec("COMMIT", error)) {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            return nullptr;
+        if (!made) {
+            if (!store->Exec("BEGIN IMMEDIATE", error)) return nullptr;
+            if (!store->Exec(kSchema, error) ||
+                !store->Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(),
+                             error) ||
+                !store->Exec("COMMIT", error)) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                return nullptr;
+            }
         }
         store->statements_ = std::make_unique<Statements>(db);
         store->statements_->reserved = QueryInt(

@@ -262,6 +262,25 @@ TEST_F(StoreTest, AFileThatIsNotADatabaseIsReportedDamaged) {
     EXPECT_EQ(error.fault, eventlog::StoreFault::Damaged) << error.text;
 }
 
+// Each start opens the log: one that holds its schema already must not wait for the disk to
+// commit it again, and what it holds stays.
+TEST_F(StoreTest, OpeningALogThatHasItsSchemaWritesNothing) {
+    {
+        auto store = OpenStore(Path());
+        ASSERT_TRUE(store);
+        eventlog::StoreError error;
+        ASSERT_TRUE(store->Append(std::vector{MakeStroke(1, kMorningUs)}, {}, &error));
+    }  // the last connection's close takes the write-ahead log into the file
+    const std::string wal = Path() + "-wal";
+    ASSERT_FALSE(std::filesystem::exists(wal));
+    auto store = OpenStore(Path());
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(!std::filesystem::exists(wal) || std::filesystem::file_size(wal) == 0);
+    EXPECT_EQ(store->CountStrokes(0, INT64_MAX).strokes, 1);
+    eventlog::StoreError error;
+    EXPECT_TRUE(store->Append(std::vector{MakeStroke(2, kMorningUs)}, {}, &error)) << error.text;
+}
+
 TEST_F(StoreTest, AReadOnlyConnectionReadsWhileTheWriterWrites) {
     auto writer = OpenStore(Path());
     auto reader = OpenStore(Path(), eventlog::Store::Access::ReadOnly);
