@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The monitor's figures in a real window on a virtual X display (Xvfb, 1920x1080), each beside
 # its reference and each as min / median / max over RUNS runs:
-#   first paint   start to the first picture on the display, kiosk and desktop window,
-#                 beside a bare SDL window of the same kind;
+#   first paint   start to the first picture on the display, kiosk and desktop window, as
+#                 every start after a clean close and as the very first start (which makes
+#                 the databases), beside a bare SDL window of the same kind;
 #   CPU, memory   the monitor on the simulated board, kiosk and desktop window, over SECONDS,
 #                 beside a bare loop that only sleeps 10 ms a turn;
 #   alarm tail    peak to alarm output, p99 over STROKES alarming strokes in the kiosk window,
@@ -29,12 +30,18 @@ trap 'rm -rf "$scratch"' EXIT
 spread() { sort -g | awk '{ v[NR] = $1 } END { printf "%8.2f %8.2f %8.2f", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
 row() { printf "%-44s %s\n" "$1" "$(spread)"; }
 
-# Milliseconds from the start of a program to the moment it prints. Each run gets a fresh data
-# root: the probe ends at its first picture without closing the event log, which would leave the
-# next start a log to recover that no start after a clean close has.
+# Milliseconds from the start of a program to the moment it prints. Each run gets a data root
+# of its own, since the probe ends at its first picture without closing the event log: a copy
+# of $1 (the root a clean close left: every start but the first) or a new one ("new": the first
+# start, which makes the databases).
+usual=$scratch/usual
+mkdir -p "$usual"
+OVERTRAVEL_ROOT=$usual "$build/app/overtravel" --run-for 2 >/dev/null
 paint_ms() {
-  local start end
-  rm -rf "$scratch/root"; mkdir -p "$scratch/root"
+  local start end from=$1
+  shift
+  rm -rf "$scratch/root"
+  if [[ "$from" == new ]]; then mkdir -p "$scratch/root"; else cp -a "$from" "$scratch/root"; fi
   start=$(date +%s%N)
   end=$(OVERTRAVEL_ROOT=$scratch/root "$@")
   echo $(( (end - start) / 1000 )) | awk '{ printf "%.1f\n", $1 / 1000 }'
@@ -75,12 +82,14 @@ echo "figure                                       (runs: $runs)      min   medi
 for kind in 1:kiosk 0:desktop; do
   full=${kind%%:*}; name=${kind#*:}
   # Taken in turns, so that the machine's drift over the runs falls on both alike.
-  : >"$scratch/paint-monitor"; : >"$scratch/paint-bare"
+  : >"$scratch/paint-monitor"; : >"$scratch/paint-first"; : >"$scratch/paint-bare"
   for i in $(seq "$runs"); do
-    OVERTRAVEL_FULLSCREEN=$full paint_ms "$build/bench/first-paint" >>"$scratch/paint-monitor"
-    OVERTRAVEL_FULLSCREEN=$full paint_ms "$build/bench/bare-window" >>"$scratch/paint-bare"
+    OVERTRAVEL_FULLSCREEN=$full paint_ms "$usual" "$build/bench/first-paint" >>"$scratch/paint-monitor"
+    OVERTRAVEL_FULLSCREEN=$full paint_ms new "$build/bench/first-paint" >>"$scratch/paint-first"
+    OVERTRAVEL_FULLSCREEN=$full paint_ms new "$build/bench/bare-window" >>"$scratch/paint-bare"
   done
   row "first paint, monitor, $name (ms)" <"$scratch/paint-monitor"
+  row "  the same, its very first start (ms)" <"$scratch/paint-first"
   row "first paint, bare SDL window, $name (ms)" <"$scratch/paint-bare"
 done
 
