@@ -26,6 +26,7 @@
 #include "platform/daq/cbw.h"
 #include "platform/os/clock.h"
 #include "platform/os/paths.h"
+#include "platform/os/priority.h"
 #include "platform/ui/message_map.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/ui.h"
@@ -206,6 +207,7 @@ void CMainDlg::ReadConfig() {
     startedWallUs_ = os::Clock::WallUs();
     StartPlant();
     OpenLog();
+    if (config_.raisedPriority) RaisePriority();
     if (!read.problem.empty()) {
         std::fprintf(stderr, "overtravel: %s; the monitor runs with the defaults\n",
                      read.problem.c_str());
@@ -225,6 +227,16 @@ void CMainDlg::OpenLog() {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     eventlog::Open(path, config_.log);
     eventlog::PostEvent(eventlog::EventKind::Measuring, "monitor started");
+}
+
+// After the log's writer and the publisher started, which keep the normal priority; the board's
+// thread, started later, takes the raised one over. A refusal leaves the loop as it was.
+void CMainDlg::RaisePriority() {
+    const std::string refused = os::SetThreadNice(kRaisedNice);
+    if (refused.empty()) return;
+    std::fprintf(stderr, "overtravel: the run loop keeps the normal priority: %s\n",
+                 refused.c_str());
+    eventlog::PostEvent(eventlog::EventKind::Config, "priority refused", refused);
 }
 
 // Before the log opens: a log never published from is then published from its end as it was

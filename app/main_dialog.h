@@ -81,6 +81,7 @@ private:
     void ReadConfig();
     void OpenLog();
     void StartPlant();
+    void RaisePriority();
     void KeepEnterForOk();
     // The PIN of the lock, where one is set; true when the action may go on.
     bool PinAllows();

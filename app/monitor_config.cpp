@@ -57,6 +57,10 @@ std::string Apply(const os::KeyValue& kv, MonitorConfig* c) {
         if (!num::Parse(kv.value, &minutes) || minutes < 0 || minutes > kMostTimeoutMinutes)
             return "dialog_timeout must be a whole number of minutes from 0 (never) to 1440";
         c->dialogTimeoutMinutes = minutes;
+    } else if (kv.key == "priority") {
+        if (kv.value == "raised") c->raisedPriority = true;
+        else if (kv.value == "normal") c->raisedPriority = false;
+        else return "priority must be normal or raised";
     } else {
         return "unknown key \"" + std::string(kv.key) + "\"";
     }

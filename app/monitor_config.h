@@ -20,6 +20,9 @@ struct MonitorConfig {
     bool lock = false;
     // Minutes a guarded dialog may stay untouched before it cancels itself; 0 never.
     std::optional<int> dialogTimeoutMinutes;
+    // The run loop, which polls the board and writes the alarm output, goes ahead of the other
+    // work on the PC (nice kRaisedNice), where the system allows it.
+    bool raisedPriority = false;
 
     // [log]: the continuous log of strokes and events, its retention and the shifts its
     // counters go by.
@@ -44,6 +47,7 @@ struct MonitorConfigRead {
 };
 
 inline constexpr const char* kMonitorConfigName = "monitor.cfg";
+inline constexpr int kRaisedNice = -10;
 
 // The text of a monitor.cfg. False, with "line N: reason", at the first problem; *config is
 // then left with the defaults.

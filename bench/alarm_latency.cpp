@@ -7,6 +7,8 @@
 // Offscreen at 1920x1080 unless OVERTRAVEL_BACKEND is set, which puts the monitor in the real
 // window the environment describes (scripts/measure-monitor.sh does so under Xvfb).
 //
+// `--raised` runs the loop at the raised priority of monitor.cfg's "priority = raised".
+//
 // The event log: `--log on` (the default, as the monitor runs), `--log off`, or `--log load`,
 // which also posts 1000 strokes a second into it from the program's thread, in batches of ten
 // every 10 ms, as a press far faster than any would. The process's CPU time over the run is
@@ -89,14 +91,17 @@ double CpuSeconds() {
 int main(int argc, char** argv) {
     size_t wanted = 1000;
     std::string log = "on";
+    bool raised = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--log" && i + 1 < argc) {
             log = argv[++i];
+        } else if (arg == "--raised") {
+            raised = true;
         } else if (!arg.empty() && std::isdigit(static_cast<unsigned char>(arg[0]))) {
             wanted = std::strtoul(arg.c_str(), nullptr, 10);
         } else {
-            std::fprintf(stderr, "usage: alarm-latency [STROKES] [--log on|off|load]\n");
+            std::fprintf(stderr, "usage: alarm-latency [STROKES] [--log on|off|load] [--raised]\n");
             return 2;
         }
     }
@@ -137,6 +142,7 @@ int main(int argc, char** argv) {
     dialog.settingsOverride = s;
     MonitorConfig config;
     config.logEnabled = log != "off";
+    config.raisedPriority = raised;
     dialog.configOverride = config;
     if (log == "load") ui::ScheduleAtUs(1'000'000, LoadTheLog);
     const double cpuBefore = CpuSeconds();

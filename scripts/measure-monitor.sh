@@ -8,6 +8,8 @@
 #                 beside a bare loop that only sleeps 10 ms a turn;
 #   alarm tail    peak to alarm output, p99 over STROKES alarming strokes in the kiosk window,
 #                 beside 50 ms + the bare loop's p99 turn (the floor).
+#   LOADED=N      also the alarm tail with N busy loops a core beside the monitor, at the
+#                 normal and at the raised priority.
 # Usage: scripts/measure-monitor.sh [RUNS] [SECONDS] [STROKES]   (defaults 5, 20 and 1000)
 # BUILD_DIR picks the build tree (default build/release), which must be built.
 set -euo pipefail
@@ -110,3 +112,18 @@ for i in $(seq "$runs"); do
     grep -o "p99 [0-9.]*" | awk '{ print $2 }'
 done | row "alarm tail p99, monitor, kiosk (ms)"
 awk '{ printf "%.2f\n", 50 + $1 }' "$scratch/bare-p99" | row "floor: 50 ms + bare loop's p99 turn (ms)"
+
+# The same with the machine busy: LOADED busy loops per core beside the monitor, at its normal
+# priority and at the raised one of monitor.cfg's "priority = raised" (the same as the normal
+# one where the user may not have nice -10: the probe then says it was refused).
+if [[ "${LOADED:-0}" -gt 0 ]]; then
+  loaded_p99() {
+    local busy=() i
+    for i in $(seq $((LOADED * $(nproc)))); do (while :; do :; done) & busy+=($!); done
+    OVERTRAVEL_BACKEND=sdl2 OVERTRAVEL_FULLSCREEN=1 "$build/bench/alarm-latency" "$strokes" "$@" |
+      grep -o "p99 [0-9.]*" | awk '{ print $2 }'
+    kill "${busy[@]}"; wait "${busy[@]}" 2>/dev/null || true
+  }
+  for i in $(seq "$runs"); do loaded_p99; done | row "alarm tail p99, kiosk, $LOADED busy loops a core (ms)"
+  for i in $(seq "$runs"); do loaded_p99 --raised; done | row "  the same, priority raised (ms)"
+fi

@@ -3,6 +3,7 @@
 // their old and new values, and the deletions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "eventlog/event_log.h"
 #include "eventlog/log_store.h"
 #include "platform/os/paths.h"
+#include "platform/os/priority.h"
 #include "platform/ui/test_driver.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
@@ -84,6 +86,35 @@ TEST_F(LoggedActions, WithTheLogSwitchedOffNothingIsWritten) {
     Script().Wait(3'000).Do([&] { apptest::EndMonitor(dlg); });
     dlg.DoModal();
     EXPECT_FALSE(std::filesystem::exists(os::MapPath(eventlog::kLogFile)));
+}
+
+// Where the system allows it the run loop goes ahead of other work; where it does not, the
+// loop keeps its priority and the log says why.
+TEST_F(LoggedActions, ARaisedPriorityIsTakenOrItsRefusalLogged) {
+    const int before = os::ThreadNice();
+    MonitorConfig config;
+    config.raisedPriority = true;
+    int during = before;
+    {
+        CMainDlg dlg;
+        dlg.configOverride = config;
+        Script().Wait(1'000).Do([&] {
+            during = os::ThreadNice();
+            apptest::EndMonitor(dlg);
+        });
+        dlg.DoModal();
+    }
+    ASSERT_TRUE(os::SetThreadNice(before).empty());  // raising it again is always allowed
+
+    const std::vector<std::string> lines = LoggedEvents();
+    const bool refused = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("config priority refused nice -10 refused: ");
+    });
+    if (refused) {
+        EXPECT_EQ(during, before);
+    } else {
+        EXPECT_EQ(during, kRaisedNice) << testing::PrintToString(lines);
+    }
 }
 
 }  // namespace

@@ -15,11 +15,12 @@ TEST(MonitorConfigTest, WithoutAFileEverythingIsAsItAlwaysWas) {
     EXPECT_EQ(read.config.DialogTimeoutMinutes(), 0);
 }
 
-TEST(MonitorConfigTest, TheLockAndTheDialogTimeout) {
+TEST(MonitorConfigTest, TheLockTheDialogTimeoutAndThePriority) {
     struct Case {
         const char* text;
         bool lock;
         int timeout;
+        bool raised = false;
     } cases[] = {
         {"", false, 0},
         {"lock = on\n", true, 10},
@@ -28,6 +29,8 @@ TEST(MonitorConfigTest, TheLockAndTheDialogTimeout) {
         {"lock = on\ndialog_timeout = 0\n", true, 0},
         {"dialog_timeout = 1440\n", false, 1440},
         {"lock = on\nlock = off\n", false, 0},
+        {"priority = raised\n", false, 0, true},
+        {"priority = raised\npriority = normal\n", false, 0, false},
     };
     for (const Case& c : cases) {
         MonitorConfig config;
@@ -35,6 +38,7 @@ TEST(MonitorConfigTest, TheLockAndTheDialogTimeout) {
         ASSERT_TRUE(ParseMonitorConfig(c.text, &config, &error)) << c.text << error;
         EXPECT_EQ(config.lock, c.lock) << c.text;
         EXPECT_EQ(config.DialogTimeoutMinutes(), c.timeout) << c.text;
+        EXPECT_EQ(config.raisedPriority, c.raised) << c.text;
     }
 }
 
@@ -94,6 +98,7 @@ TEST(MonitorConfigTest, AFileWithAProblemIsRefusedWholeWithItsLineAndReason) {
     } cases[] = {
         {"lock = on\nlok = on\n", "line 2: unknown key \"lok\""},
         {"lock = yes\n", "line 1: lock must be on or off"},
+        {"priority = high\n", "line 1: priority must be normal or raised"},
         {"lock = on\ndialog_timeout = -1\n",
          "line 2: dialog_timeout must be a whole number of minutes from 0 (never) to 1440"},
         {"dialog_timeout = 1441\n",
