@@ -20,7 +20,6 @@ std::string SetThreadNice(int nice) {
 }
 
 int ThreadNice() {
-    errno = 0;
     return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
 }
 
