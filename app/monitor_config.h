@@ -47,7 +47,7 @@ struct MonitorConfigRead {
 };
 
 inline constexpr const char* kMonitorConfigName = "monitor.cfg";
-inline constexpr int kRaisedNice = -10;
+inline constexpr int kRaisedNice = -20;
 
 // The text of a monitor.cfg. False, with "line N: reason", at the first problem; *config is
 // then left with the defaults.

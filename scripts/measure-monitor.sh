@@ -115,7 +115,7 @@ awk '{ printf "%.2f\n", 50 + $1 }' "$scratch/bare-p99" | row "floor: 50 ms + bar
 
 # The same with the machine busy: LOADED busy loops per core beside the monitor, at its normal
 # priority and at the raised one of monitor.cfg's "priority = raised" (the same as the normal
-# one where the user may not have nice -10: the probe then says it was refused).
+# one where the user may not have nice -20: the probe then says it was refused).
 if [[ "${LOADED:-0}" -gt 0 ]]; then
   loaded_p99() {
     local busy=() i

@@ -107,8 +107,10 @@ TEST_F(LoggedActions, ARaisedPriorityIsTakenOrItsRefusalLogged) {
     ASSERT_TRUE(os::SetThreadNice(before).empty());  // raising it again is always allowed
 
     const std::vector<std::string> lines = LoggedEvents();
-    const bool refused = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.starts_with("config priority refused nice -10 refused: ");
+    const std::string refusal =
+        "config priority refused nice " + std::to_string(kRaisedNice) + " refused: ";
+    const bool refused = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.starts_with(refusal);
     });
     if (refused) {
         EXPECT_EQ(during, before);
