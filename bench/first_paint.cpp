@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <span>
 
 #include "app/main_dialog.h"
@@ -19,24 +18,17 @@
 
 namespace {
 
-class FirstPresent final : public backend::Backend {
+class FirstPresent final : public backend::Forwarding {
 public:
-    explicit FirstPresent(std::unique_ptr<backend::Backend> inner) : inner_(std::move(inner)) {}
-    std::string_view Name() const override { return inner_->Name(); }
-    gdi::Size ScreenSize() const override { return inner_->ScreenSize(); }
-    bool HasInputSource() const override { return inner_->HasInputSource(); }
-    bool WantsPresent() const override { return inner_->WantsPresent(); }
+    using Forwarding::Forwarding;
     void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
-        inner_->Present(screen, changed);
+        Forwarding::Present(screen, changed);
         Shown();
     }
-    std::optional<gdi::PixelView> WindowPixels() override { return inner_->WindowPixels(); }
     void PresentWindowPixels(std::span<const gdi::Rect> changed) override {
-        inner_->PresentWindowPixels(changed);
+        Forwarding::PresentWindowPixels(changed);
         Shown();
     }
-    bool PollEvent(backend::InputEvent& e) override { return inner_->PollEvent(e); }
-    void WaitEvent(int timeoutMs) override { inner_->WaitEvent(timeoutMs); }
 
 private:
     [[noreturn]] static void Shown() {
@@ -46,8 +38,6 @@ private:
         std::fflush(stdout);
         std::_Exit(0);
     }
-
-    std::unique_ptr<backend::Backend> inner_;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -74,6 +75,29 @@ public:
     virtual bool PollEvent(InputEvent& event) = 0;
     // Blocks for at most timeoutMs of real time until an event may be waiting.
     virtual void WaitEvent(int timeoutMs) = 0;
+};
+
+// A backend that hands every call on to another one: a probe or a test that watches some calls
+// overrides those alone and calls this class's own for the rest.
+class Forwarding : public Backend {
+public:
+    explicit Forwarding(std::unique_ptr<Backend> inner) : inner_(std::move(inner)) {}
+    std::string_view Name() const override { return inner_->Name(); }
+    gdi::Size ScreenSize() const override { return inner_->ScreenSize(); }
+    bool HasInputSource() const override { return inner_->HasInputSource(); }
+    bool WantsPresent() const override { return inner_->WantsPresent(); }
+    void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
+        inner_->Present(screen, changed);
+    }
+    std::optional<gdi::PixelView> WindowPixels() override { return inner_->WindowPixels(); }
+    void PresentWindowPixels(std::span<const gdi::Rect> changed) override {
+        inner_->PresentWindowPixels(changed);
+    }
+    bool PollEvent(InputEvent& event) override { return inner_->PollEvent(event); }
+    void WaitEvent(int timeoutMs) override { inner_->WaitEvent(timeoutMs); }
+
+private:
+    std::unique_ptr<Backend> inner_;
 };
 
 enum class BackendKind { Offscreen, Sdl2 };

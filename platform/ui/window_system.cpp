@@ -26,8 +26,8 @@ CRect Offset(CRect r, int dx, int dy) {
 }
 
 // Copies src's pixels from (sx, sy) to (dx, dy) over the given size, all clipped beforehand.
-void CopyBlock(const gdi::PixelView& dst, int dx, int dy, const gdi::Surface& src, int sx, int sy, int w,
-               int h, bool keyed) {
+void CopyBlock(const gdi::PixelView& dst, int dx, int dy, const gdi::Surface& src, int sx, int sy,
+               int w, int h, bool keyed) {
     const uint32_t key = gdi::Surface::Pack(kIconTransparent);
     for (int y = 0; y < h; ++y) {
         const uint32_t* s = src.Row(sy + y) + sx;
@@ -42,8 +42,8 @@ void CopyBlock(const gdi::PixelView& dst, int dx, int dy, const gdi::Surface& sr
 }
 
 // Blits `src` (its top-left at `at` in target coordinates) into `clip` of the target.
-void Blit(const gdi::PixelView& dst, const CRect& clip, CPoint at, const gdi::Surface& src, CSize size,
-          bool keyed) {
+void Blit(const gdi::PixelView& dst, const CRect& clip, CPoint at, const gdi::Surface& src,
+          CSize size, bool keyed) {
     const CRect area = CRect{at.x, at.y, at.x + size.cx, at.y + size.cy}
                            .Intersect(clip)
                            .Intersect({0, 0, dst.Width(), dst.Height()})
@@ -59,7 +59,8 @@ void FillBlock(const gdi::PixelView& dst, CRect r, gdi::Color c) {
     for (int y = r.top; y < r.bottom; ++y) std::fill(dst.Row(y) + r.left, dst.Row(y) + r.right, p);
 }
 
-void ComposeChildren(const gdi::PixelView& target, const CWnd* w, CPoint clientOrigin, const CRect& clip) {
+void ComposeChildren(const gdi::PixelView& target, const CWnd* w, CPoint clientOrigin,
+                     const CRect& clip) {
     const WindowData& d = D(w);
     // The first child is on top, so the last one is drawn first.
     for (auto it = d.children.rbegin(); it != d.children.rend(); ++it) {

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -24,24 +23,17 @@ namespace {
 constexpr int64_t kStrokeMs = 200;
 
 // Counts what reaches the real screen, so that the report says how much was presented.
-class CountingScreen final : public backend::Backend {
+class CountingScreen final : public backend::Forwarding {
 public:
-    explicit CountingScreen(std::unique_ptr<backend::Backend> inner) : inner_(std::move(inner)) {}
-    std::string_view Name() const override { return inner_->Name(); }
-    gdi::Size ScreenSize() const override { return inner_->ScreenSize(); }
-    bool HasInputSource() const override { return inner_->HasInputSource(); }
-    bool WantsPresent() const override { return inner_->WantsPresent(); }
+    using Forwarding::Forwarding;
     void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
         Count(changed);
-        inner_->Present(screen, changed);
+        Forwarding::Present(screen, changed);
     }
-    std::optional<gdi::PixelView> WindowPixels() override { return inner_->WindowPixels(); }
     void PresentWindowPixels(std::span<const gdi::Rect> changed) override {
         Count(changed);
-        inner_->PresentWindowPixels(changed);
+        Forwarding::PresentWindowPixels(changed);
     }
-    bool PollEvent(backend::InputEvent& e) override { return inner_->PollEvent(e); }
-    void WaitEvent(int timeoutMs) override { inner_->WaitEvent(timeoutMs); }
 
     int64_t presents = 0;
     int64_t pixels = 0;
@@ -51,8 +43,6 @@ private:
         ++presents;
         for (const gdi::Rect& r : changed) pixels += int64_t{r.Width()} * r.Height();
     }
-
-    std::unique_ptr<backend::Backend> inner_;
 };
 
 int64_t CpuUs() {

@@ -325,26 +325,15 @@ INSTANTIATE_TEST_SUITE_P(Ways, AddingUp,
                          });
 
 // Counts how often the window system asks whether presenting is wanted.
-class AskCounting final : public backend::Backend {
+class AskCounting final : public backend::Forwarding {
 public:
-    explicit AskCounting(std::unique_ptr<backend::Backend> inner) : inner_(std::move(inner)) {}
-    std::string_view Name() const override { return inner_->Name(); }
-    gdi::Size ScreenSize() const override { return inner_->ScreenSize(); }
-    bool HasInputSource() const override { return inner_->HasInputSource(); }
+    using Forwarding::Forwarding;
     bool WantsPresent() const override {
         ++asks;
-        return inner_->WantsPresent();
+        return Forwarding::WantsPresent();
     }
-    void Present(const gdi::Surface& screen, std::span<const gdi::Rect> changed) override {
-        inner_->Present(screen, changed);
-    }
-    bool PollEvent(backend::InputEvent& e) override { return inner_->PollEvent(e); }
-    void WaitEvent(int timeoutMs) override { inner_->WaitEvent(timeoutMs); }
 
     mutable int asks = 0;
-
-private:
-    std::unique_ptr<backend::Backend> inner_;
 };
 
 // Whether a backend wants frames holds for its life: it is asked once, not on every turn.
